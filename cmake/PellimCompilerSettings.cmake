@@ -1,0 +1,36 @@
+# Warnings, sanitizers and the Windows runtime linkage, for every target of the tree.
+
+# Generator expressions keep these flags away from windres, which compiles the version record.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wpedantic>)
+if(PELLIM_WERROR)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
+
+if(PELLIM_SANITIZE)
+  if(WIN32)
+    message(FATAL_ERROR "PELLIM_SANITIZE is for the native build only")
+  endif()
+  add_compile_options(-fsanitize=${PELLIM_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${PELLIM_SANITIZE})
+endif()
+
+if(WIN32)
+  # Every failure of an import reaches the host as a C++ exception, so exceptions must unwind
+  # across the DLL boundary: libgcc is shared (one DWARF-2 unwinder per process), while
+  # libstdc++ and winpthread are linked in, so Pellim.dll imports only system DLLs and
+  # libgcc_s_dw2-1.dll. g++ appends its own -lstdc++ -lpthread after our flags, hence the
+  # explicit static group at the end of every link line.
+  add_link_options(-static-libstdc++ -shared-libgcc)
+  set(CMAKE_CXX_STANDARD_LIBRARIES
+      "${CMAKE_CXX_STANDARD_LIBRARIES} -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic")
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+  # The runtime DLLs that Pellim.dll and every program of ours need beside them.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_dw2-1.dll
+                  OUTPUT_VARIABLE PELLIM_LIBGCC_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_file(PELLIM_WINPTHREAD_DLL libwinpthread-1.dll
+            PATHS /usr/i686-w64-mingw32/lib NO_DEFAULT_PATH REQUIRED)
+  set(PELLIM_RUNTIME_DLLS ${PELLIM_LIBGCC_DLL} ${PELLIM_WINPTHREAD_DLL})
+  file(COPY ${PELLIM_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endif()

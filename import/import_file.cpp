@@ -1,0 +1,5 @@
+#include "import/import_file.h"
+
+#include <stdexcept>
+
+void ImportFile(const std::wstring&, IImportSink*) { throw std::logic_error("not built yet"); }
