@@ -27,8 +27,8 @@ struct Buffer {
 errno_t _splitpath_s(const char* path, char* drive, std::size_t drive_size, char* dir,
                      std::size_t dir_size, char* fname, std::size_t fname_size, char* ext,
                      std::size_t ext_size) {
-  const Buffer buffers[] = {{drive, drive_size}, {dir, dir_size}, {fname, fname_size},
-                            {ext, ext_size}};
+  const Buffer buffers[] = {
+      {drive, drive_size}, {dir, dir_size}, {fname, fname_size}, {ext, ext_size}};
   auto fail = [&](errno_t error) {
     for (const Buffer& buffer : buffers) {
       if (buffer.Valid()) buffer.Clear();

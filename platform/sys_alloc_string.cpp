@@ -42,6 +42,4 @@ std::uint32_t SysStringByteLen(BSTR text) noexcept {
   return prefix;
 }
 
-std::uint32_t SysStringLen(BSTR text) noexcept {
-  return SysStringByteLen(text) / sizeof(OLECHAR);
-}
+std::uint32_t SysStringLen(BSTR text) noexcept { return SysStringByteLen(text) / sizeof(OLECHAR); }

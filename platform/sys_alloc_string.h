@@ -5,8 +5,8 @@
 // character.
 
 #ifdef _WIN32
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 #else
 #include <cstdint>
 

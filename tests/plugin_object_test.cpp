@@ -134,10 +134,9 @@ TEST(PluginObjectTest, CheckFormatLooksAtFirstCharactersOnly) {
     const char* second;
     bool expected;
   } cases[] = {
-      {"G abc", "M xyz", true},   {"F", "F", true},         {"K", "I", true},
-      {"M", "", false},           {"", "M", false},         {" M", "M", false},
-      {"m", "M", false},          {"M", "g", false},        {"X", "M", false},
-      {"1", "G", false},          {nullptr, "M", false},    {"M", nullptr, false},
+      {"G abc", "M xyz", true},  {"F", "F", true},   {"K", "I", true},      {"M", "", false},
+      {"", "M", false},          {" M", "M", false}, {"m", "M", false},     {"M", "g", false},
+      {"X", "M", false},         {"1", "G", false},  {nullptr, "M", false}, {"M", nullptr, false},
       {nullptr, nullptr, false},
   };
   for (const auto& c : cases) {
