@@ -1,5 +1,51 @@
 #include "import/import_file.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
-void ImportFile(const std::wstring&, IImportSink*) { throw std::logic_error("not built yet"); }
+#include "import/base_name.h"
+#include "import/record_reader.h"
+#include "import/text_file.h"
+#include "import/text_mode.h"
+#include "text/text_operations.h"
+
+void ImportFile(const std::wstring& path, IImportSink* sink) {
+  const std::string base_name = BaseName(WStringToString(path));
+  // The file stays open until the sink has heard Finish, so nobody can remove it while the
+  // host still takes its records.
+  TextFile file(path);
+  std::string text = file.ReadAll();
+  TranslateTextMode(text);
+  ImportText(text, base_name, sink);
+}
+
+void ImportText(std::string_view text, const std::string& source_name, IImportSink* sink) {
+  // Size and positions reach the sink as 32-bit counts.
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("the data file's text is longer than the host can count");
+  }
+  sink->SetSize(static_cast<std::int32_t>(text.size()));
+  sink->SetSourceName(source_name.c_str());
+  sink->SetMode(0);
+
+  // The position counts every byte consumed, line feeds included, so the last line's
+  // position equals the size and the host's progress completes.
+  std::string_view rest = text;
+  std::size_t position = 0;
+  while (!rest.empty()) {
+    const std::size_t line_feed = rest.find('\n');
+    const std::string_view line = rest.substr(0, line_feed);
+    const std::size_t consumed = line_feed == std::string_view::npos ? rest.size() : line_feed + 1;
+    rest.remove_prefix(consumed);
+    position += consumed;
+
+    if (!sink->CanContinue()) break;
+    sink->SetPosition(static_cast<std::int32_t>(position));
+    sink->BeginRecord();
+    // Nothing of one line may reach the record begun for the next.
+    sink->SetName("");
+    ReadRecord(line, sink);
+  }
+  sink->Finish();
+}

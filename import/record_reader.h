@@ -1,0 +1,17 @@
+#pragma once
+// The record reader: one line of the data file, without its line feed, into the sink.
+//
+// Columns of a line, counted from 1:
+//   M        code 1, name 2-7, value 8-18
+//   G, I, K  code 1, name 2-7, first value 8-18, second value 19-29; kind 1, 2, 3
+// Every other line holds no record and makes no call.
+
+#include <string_view>
+
+#include "plugin/import_sink.h"
+
+// An "M" line completes the record that the driver began for it: SetName, SetValue, EndRecord.
+// A "G", "I" or "K" line begins one of its own: BeginRecord, SetName, SetValueB, SetValueA,
+// SetKind, EndRecord. Each field is cut when its call comes, so a line too short for a field
+// throws std::out_of_range with the calls before it made.
+void ReadRecord(std::string_view line, IImportSink* sink);

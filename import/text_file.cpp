@@ -1,0 +1,114 @@
+#include "import/text_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+
+std::FILE* OpenForReading(const std::wstring& path) {
+  return _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
+}
+
+std::int64_t FileSize(std::FILE* file) { return _filelengthi64(_fileno(file)); }
+
+#else
+
+// File names here are bytes; the host's UTF-32 path reaches the file system as UTF-8.
+// Returns false for a value that is no Unicode character, which names no file.
+bool AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x110000) {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::FILE* OpenForReading(const std::wstring& path) {
+  std::string utf8;
+  utf8.reserve(path.size());
+  for (const wchar_t c : path) {
+    if (!AppendUtf8(utf8, static_cast<char32_t>(c))) {
+      errno = EILSEQ;
+      return nullptr;
+    }
+  }
+  return std::fopen(utf8.c_str(), "rb");
+}
+
+std::int64_t FileSize(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0) return -1;
+  return status.st_size;
+}
+
+#endif
+
+}  // namespace
+
+TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
+  if (file_ == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "cannot open the data file");
+  }
+}
+
+TextFile::~TextFile() { std::fclose(file_); }
+
+std::string TextFile::ReadAll() {
+  // The size only sizes the buffer; what counts is what the reads deliver, so a file that
+  // shrinks or grows while it is read still gives exactly its bytes. A size that is not
+  // known (a pipe, a device) starts the buffer empty.
+  const std::int64_t size = FileSize(file_);
+  std::string content;
+  if (size > 0) {
+    if (static_cast<std::uint64_t>(size) > content.max_size()) {
+      throw std::length_error("the data file is too large to be held in memory");
+    }
+    content.resize(static_cast<std::size_t>(size));
+  }
+
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == content.size()) {
+      // The buffer is full: grow it only if the file has grown since it was sized.
+      const int next = std::fgetc(file_);
+      if (next == EOF) break;
+      if (content.size() >= content.max_size() / 2) {
+        throw std::length_error("the data file is too large to be held in memory");
+      }
+      content.resize(content.size() * 2 + 4096);
+      content[filled++] = static_cast<char>(next);
+    }
+    const std::size_t wanted = content.size() - filled;
+    const std::size_t read = std::fread(content.data() + filled, 1, wanted, file_);
+    filled += read;
+    // A short read is the end of the file or a read error; either ends the text here.
+    if (read < wanted) break;
+  }
+  content.resize(filled);
+  return content;
+}

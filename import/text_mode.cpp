@@ -1,0 +1,32 @@
+#include "import/text_mode.h"
+
+#include <cstring>
+#include <string_view>
+
+void TranslateTextMode(std::string& content) {
+  // Text stops at the first end mark; nothing after it is text, so it is cut before the
+  // line ends are looked at (a CR right before the mark is then a lone CR).
+  const std::size_t end = content.find_first_of(std::string_view("\x1A\0", 2));
+  if (end != std::string::npos) content.resize(end);
+
+  // The bytes between two CRs move as one block, once: linear in the content whatever the
+  // number of line ends.
+  char* const text = content.data();
+  const std::size_t size = content.size();
+  std::size_t out = 0;
+  std::size_t in = 0;
+  while (in < size) {
+    const void* cr = std::memchr(text + in, '\r', size - in);
+    const std::size_t stop =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+    if (out != in) std::memmove(text + out, text + in, stop - in);
+    out += stop - in;
+    in = stop;
+    if (in == size) break;
+    // At a CR: it goes only when an LF follows; the LF itself is copied with the next block.
+    const bool ends_line = in + 1 < size && text[in + 1] == '\n';
+    if (!ends_line) text[out++] = '\r';
+    ++in;
+  }
+  content.resize(out);
+}
