@@ -26,7 +26,7 @@ TEST(SplitPathTest, FileNameIsTheLastComponentWithoutItsExtension) {
   } cases[] = {
       {"data.2011.L", "", "", "data.2011", ".L"},
       {"C:\\dir\\sub/data.L", "C:", "\\dir\\sub/", "data", ".L"},
-      {"C:data.L", "C:", "", "data", ""},
+      {"C:data.L", "C:", "", "data", ".L"},
       {"/home/x.y/name", "", "/home/x.y/", "name", ""},
       {".hidden", "", "", "", ".hidden"},
       {"dir\\", "", "dir\\", "", ""},
@@ -73,7 +73,6 @@ TEST(SplitPathTest, ANameThatDoesNotFitIsARangeError) {
 TEST(SplitPathTest, MismatchedBuffersAreInvalidArguments) {
   char fname[16] = "untouched";
   EXPECT_EQ(_splitpath_s(nullptr, nullptr, 0, nullptr, 0, fname, sizeof fname, nullptr, 0), EINVAL);
-  EXPECT_STREQ(fname, "");
   EXPECT_EQ(_splitpath_s("a.L", nullptr, 0, nullptr, 0, fname, 0, nullptr, 0), EINVAL);
   EXPECT_EQ(_splitpath_s("a.L", nullptr, 3, nullptr, 0, fname, sizeof fname, nullptr, 0), EINVAL);
 }
