@@ -1,0 +1,208 @@
+// Number fields with '.' or ',' as decimal separator, under the runtime's default locale and
+// under a host locale whose decimal point is ','. The reference value is always atof's.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/text_operations.h"
+
+namespace {
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+std::string WithDecimalPoint(std::string text, char point) {
+  for (char& c : text) {
+    if (c == '.' || c == ',') c = point;
+  }
+  return text;
+}
+
+char CurrentDecimalPoint() { return std::localeconv()->decimal_point[0]; }
+
+// Each test leaves the runtime's numeric locale as it found it, even when it fails.
+class NumberLocale : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = std::setlocale(LC_NUMERIC, nullptr); }
+  void TearDown() override { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+
+  // Switches to a locale whose decimal point is ',' and names it, or answers nullopt when
+  // this system has none.
+  static std::optional<std::string> UseCommaLocale() {
+    static const char* const kCandidates[] = {
+#ifdef _WIN32
+        "Russian", "German", ".1251", "ru-RU", "de-DE",
+#else
+        "de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "ru_RU.utf8",
+        "fr_FR.utf8",  "de_DE",       "ru_RU",       "fr_FR",
+#endif
+    };
+    for (const char* name : kCandidates) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr && CurrentDecimalPoint() == ',') {
+        return name;
+      }
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return std::nullopt;
+  }
+
+ private:
+  std::string saved_;
+};
+
+struct Case {
+  const char* field;
+  double value;
+};
+
+// Fields as the value columns hold them, and the value each must read as.
+//     field                       value
+const Case kCases[] = {
+    {"12,5", 12.5},
+    {"12.5", 12.5},
+    {"   12,5    ", 12.5},
+    {"-1234.5678 ", -1234.5678},
+    {"0.000123456", 0.000123456},
+    {"0,1", 0.1},
+    {"", 0.0},
+    {"           ", 0.0},
+    {"abc", 0.0},
+    {"  -3.25xyz", -3.25},
+    {"1,234.5", 1.234},  // the second separator ends the number
+    {"12.5\r", 12.5},    // a carriage return left on the line
+    {"1 000,5", 1.0},    // so does a blank
+    {"\t\n\v\f 7", 7.0},
+    {"+.5", 0.5},
+    {"5.", 5.0},
+    {".", 0.0},
+    {"-", 0.0},
+    {"- 5", 0.0},
+    {"1.2.3", 1.2},
+    {"1e3", 1000.0},
+    {"1.5E-3", 0.0015},
+    {"2e", 2.0},  // an exponent needs a digit, else it is trailing junk
+    {"2e+", 2.0},
+    {"2E-x", 2.0},
+    {"007", 7.0},
+    {"-0", -0.0},
+    {"-0,000", -0.0},
+    {"0e999", 0.0},
+    {"9007199254740993", 9007199254740993.0},  // 2^53 + 1 rounds to even
+    {"12345678901234567890123", 12345678901234567890123.0},
+    {"1e22", 1e22},
+    {"1e23", 1e23},
+    {"3,14159265358979323846", 3.14159265358979323846},
+    // Forms other than decimal notation read as what their decimal start says.
+    {"0x1A", 0.0},
+    {"inf", 0.0},
+    {"-nan", 0.0},
+};
+
+void ExpectTableReads(char point) {
+  for (const Case& c : kCases) {
+    std::string field = c.field;
+    const double value = ParseNumber(field);
+    EXPECT_EQ(Bits(value), Bits(c.value))
+        << "field \"" << c.field << "\" read " << value << ", expected " << c.value;
+    // The caller keeps the rewritten field.
+    EXPECT_EQ(field, WithDecimalPoint(c.field, point)) << "field \"" << c.field << "\"";
+  }
+}
+
+TEST_F(NumberLocale, FieldsReadTheSameWithEitherSeparator) {
+  std::setlocale(LC_NUMERIC, "C");
+  ExpectTableReads('.');
+}
+
+TEST_F(NumberLocale, FieldsReadTheSameUnderACommaLocale) {
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  SCOPED_TRACE("locale " + *name);
+  ExpectTableReads(',');
+}
+
+// Decimal fields of every shape the generator can make: blanks, signs, up to 20 integer and
+// fraction digits, either separator, exponents small and large, and junk after the number.
+std::vector<std::string> GeneratedFields(std::size_t count) {
+  std::mt19937 random(20240611u);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto digits = [&](std::string& out, int n) {
+    for (int i = 0; i < n; ++i) out += static_cast<char>('0' + pick(10));
+  };
+  static const char* const kJunk[] = {"",   "",   "",   " ", "   ", "x",
+                                      "\r", ",5", ".7", "e", "e+",  "-"};
+  std::vector<std::string> fields;
+  fields.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string f;
+    f.append(static_cast<std::size_t>(pick(4)), pick(5) == 0 ? '\t' : ' ');
+    if (const int sign = pick(3); sign > 0) f += sign == 1 ? '-' : '+';
+    if (pick(4) == 0) f.append(static_cast<std::size_t>(pick(4)), '0');
+    digits(f, pick(21));
+    if (pick(3) != 0) {
+      f += pick(2) == 0 ? '.' : ',';
+      if (pick(4) == 0) f.append(static_cast<std::size_t>(pick(6)), '0');
+      digits(f, pick(21));
+    }
+    if (pick(3) == 0) {
+      f += pick(2) == 0 ? 'e' : 'E';
+      if (const int sign = pick(3); sign > 0) f += sign == 1 ? '-' : '+';
+      digits(f, pick(5) == 0 ? 3 : 1 + pick(2));
+    }
+    f += kJunk[pick(static_cast<int>(std::size(kJunk)))];
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+constexpr std::size_t kGeneratedCount = 50000;
+
+// ParseNumber's value of every field, checked against atof of the rewritten text.
+std::vector<double> ExpectAgreesWithAtof(const std::vector<std::string>& fields) {
+  const char point = CurrentDecimalPoint();
+  std::vector<double> values;
+  values.reserve(fields.size());
+  int failures = 0;
+  for (const std::string& original : fields) {
+    std::string field = original;
+    const double value = ParseNumber(field);
+    const std::string rewritten = WithDecimalPoint(original, point);
+    const double reference = std::atof(rewritten.c_str());
+    if (Bits(value) != Bits(reference) || field != rewritten) {
+      ADD_FAILURE() << "field \"" << original << "\" read " << value << " as \"" << field
+                    << "\", atof reads " << reference;
+      if (++failures == 20) break;
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+TEST_F(NumberLocale, GeneratedDecimalFieldsReadAsAtofReadsThem) {
+  std::setlocale(LC_NUMERIC, "C");
+  ExpectAgreesWithAtof(GeneratedFields(kGeneratedCount));
+}
+
+TEST_F(NumberLocale, GeneratedDecimalFieldsReadTheSameUnderACommaLocale) {
+  const auto fields = GeneratedFields(kGeneratedCount);
+  std::setlocale(LC_NUMERIC, "C");
+  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
+
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  SCOPED_TRACE("locale " + *name);
+  const std::vector<double> with_comma = ExpectAgreesWithAtof(fields);
+  ASSERT_EQ(with_comma.size(), with_point.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    ASSERT_EQ(Bits(with_comma[i]), Bits(with_point[i])) << "field \"" << fields[i] << "\"";
+  }
+}
+
+}  // namespace
