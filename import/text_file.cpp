@@ -57,7 +57,16 @@ std::FILE* OpenForReading(const std::wstring& path) {
       return nullptr;
     }
   }
-  return std::fopen(utf8.c_str(), "rb");
+  std::FILE* file = std::fopen(utf8.c_str(), "rb");
+  // A folder opens here, where Windows refuses it; refuse it too, so that both builds treat
+  // it as a file that cannot be opened rather than as an empty one.
+  struct stat status;
+  if (file != nullptr && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
 }
 
 std::int64_t FileSize(std::FILE* file) {

@@ -1,0 +1,60 @@
+// How the data file's bytes become its text: line ends and end marks.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "import/text_mode.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextModeTest, TranslatesLineEndsAndStopsAtTheEndMarks) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  };
+  //  what                           file bytes                       text
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"CR LF becomes LF", "ab\r\ncd\r\n", "ab\ncd\n"},
+      {"LF stays", "ab\ncd", "ab\ncd"},
+      {"lone CR stays", "a\rb\r", "a\rb\r"},
+      {"CR CR LF keeps the first CR", "a\r\r\nb", "a\r\nb"},
+      {"LF CR stays", "a\n\rb", "a\n\rb"},
+      {"only CR LFs", "\r\n\r\n\r\n", "\n\n\n"},
+      {"Ctrl-Z ends the text",
+       "ab\r\n\x1A"
+       "cd\r\n",
+       "ab\n"},
+      {"zero byte ends the text", "ab\0cd"s, "ab"},
+      {"first byte zero", "\0ab"s, ""},
+      {"first byte Ctrl-Z", "\x1A\r\n", ""},
+      {"CR cut from its LF by Ctrl-Z", "ab\r\x1A\n", "ab\r"},
+      {"CR cut from its LF by zero", "ab\r\0\n"s, "ab\r"},
+      {"bytes above 0x7F pass", "\xE4\xFF\r\n\x80", "\xE4\xFF\n\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.bytes;
+    TranslateTextMode(text);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(TextModeTest, LongRunsBetweenLineEndsMoveIntact) {
+  // Blocks between CRs move as a whole; a block longer than any buffer still arrives whole.
+  const std::string line(100000, 'x');
+  std::string bytes;
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    bytes += line + "\r\n" + "\r";
+    text += line + "\n" + "\r";
+  }
+  TranslateTextMode(bytes);
+  EXPECT_EQ(bytes, text);
+}
+
+}  // namespace
