@@ -1,0 +1,293 @@
+#include "cli/commands.h"
+
+#include <cstdarg>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "cli/bundled_sample.h"
+#include "cli/exit_codes.h"
+#include "cli/file_probe.h"
+#include "cli/host_string.h"
+#include "cli/interrupt.h"
+#include "cli/path_argument.h"
+#include "cli/plugin_module.h"
+#include "cli/progress.h"
+#include "cli/record_sink.h"
+#include "cli/version_info.h"
+#include "platform/atl_exception.h"
+
+namespace pellim_cli {
+
+namespace {
+
+// Output goes out in pieces of about this size, so a big file's records never sit in memory
+// twice over.
+constexpr std::size_t kFlushSize = 1 << 20;
+constexpr std::size_t kRecordsPerPiece = 4096;
+
+void Write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void Complain(Streams streams, std::string_view where, std::string_view what) {
+  std::string message = "pellim: ";
+  if (!where.empty()) {
+    message += where;
+    message += ": ";
+  }
+  message += what;
+  message += '\n';
+  std::fflush(streams.out);  // records written so far come before the message that follows them
+  Write(streams.err, message);
+}
+
+std::optional<PluginModule> LoadModule(const ModuleChoice& choice, Streams streams) {
+  try {
+    return std::optional<PluginModule>(std::in_place,
+                                       choice.path ? *choice.path : PluginModule::DefaultPath());
+  } catch (const ModuleError& error) {
+    Complain(streams, "", error.what());
+    return std::nullopt;
+  }
+}
+
+std::string Utf8OrPlaceholder(std::wstring_view text) {
+  return WideToUtf8(text).value_or("(text that cannot be shown)");
+}
+
+std::string GuidText(const GUID& id) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
+                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+  return text;
+}
+
+// The outcome of one file's import, once the sink's records are in hand.
+struct ImportOutcome {
+  int status = kExitSuccess;
+  std::string problem;    // plain words; empty on success
+  std::int64_t line = 0;  // the line the problem is on, 0 when it is about the whole file
+};
+
+ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file,
+                        RecordSink& sink) {
+  ImportOutcome outcome;
+  auto fail = [&](int status, std::string problem, bool at_line) {
+    outcome.status = status;
+    outcome.problem = std::move(problem);
+    outcome.line = at_line ? sink.lines() : 0;
+  };
+  // A folder opens as a stream on some systems and would read as an empty file.
+  if (IsFolder(file.path)) {
+    fail(kExitIoError, "cannot open: is a folder, not a file", false);
+    return outcome;
+  }
+  try {
+    plugin.Import(file.wide.c_str(), &sink);
+  } catch (const std::out_of_range&) {
+    fail(kExitDataError, "the line is too short for its record", true);
+  } catch (const std::system_error& error) {
+    std::string why = WhyUnreadable(file.path).value_or(error.code().message());
+    fail(kExitIoError, "cannot open: " + why, false);
+  } catch (const ATL::CAtlException& error) {
+    if (error.m_hr == E_INVALIDARG) {
+      fail(kExitIoError, "the file name is too long for the plug-in (256 bytes or more)", false);
+    } else {
+      char text[80];
+      std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
+                    static_cast<unsigned>(error.m_hr));
+      fail(kExitDataError, text, sink.lines() > 0);
+    }
+  } catch (const std::bad_alloc&) {
+    fail(kExitDataError, "out of memory", sink.lines() > 0);
+  } catch (const std::runtime_error& error) {
+    if (std::string_view(error.what()).starts_with("Cannot convert wstring to string")) {
+      fail(kExitIoError,
+           "the path holds a character outside code page 1251, which the plug-in cannot take",
+           false);
+    } else {
+      fail(kExitDataError, std::string("the plug-in failed: ") + error.what(), sink.lines() > 0);
+    }
+  } catch (const std::exception& error) {
+    fail(kExitDataError, std::string("the plug-in failed: ") + error.what(), sink.lines() > 0);
+  } catch (...) {
+    fail(kExitDataError, "the plug-in failed with an unknown exception", sink.lines() > 0);
+  }
+  if (outcome.status == kExitSuccess && !sink.started()) {
+    // The plug-in says nothing when it cannot open a file: the sink simply hears nothing.
+    fail(kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or("unknown cause"), false);
+  }
+  return outcome;
+}
+
+// Brings the names into the output's encoding. Stops at the first name that cannot be
+// converted and says which line holds it; the records before it stay.
+ImportOutcome ConvertNames(std::vector<Record>& records, NameEncoding encoding) {
+  ImportOutcome outcome;
+  if (encoding != NameEncoding::kUtf8) return outcome;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::optional<std::string> utf8 = Cp1251ToUtf8(records[i].name);
+    if (!utf8) {
+      outcome.status = kExitDataError;
+      outcome.problem =
+          "the name cannot be converted from CP1251 to UTF-8 (byte 0x98 has no character); "
+          "--encoding raw passes it through";
+      outcome.line = records[i].line;
+      records.resize(i);
+      return outcome;
+    }
+    records[i].name = std::move(*utf8);
+  }
+  return outcome;
+}
+
+void WriteRecords(RecordWriter& writer, OutputFormat format, std::string_view file,
+                  const std::vector<Record>& records, std::string& pending, std::FILE* out) {
+  // The table aligns all of a file's rows, so it takes them in one piece.
+  const std::size_t piece = format == OutputFormat::kTable ? records.size() : kRecordsPerPiece;
+  std::span<const Record> rest(records);
+  do {
+    const std::size_t count = std::min(piece, rest.size());
+    writer.WriteFile(file, rest.first(count), pending);
+    rest = rest.subspan(count);
+    if (pending.size() >= kFlushSize) {
+      Write(out, pending);
+      pending.clear();
+    }
+  } while (!rest.empty());
+}
+
+}  // namespace
+
+int RunInfo(const ModuleChoice& choice, Streams streams) {
+  std::optional<PluginModule> module = LoadModule(choice, streams);
+  if (!module) return kExitIoError;
+  Plugin::IOblenBasedMIP& plugin = module->plugin();
+
+  GUID id{};
+  plugin.GetId(&id);
+  std::vector<VersionField> fields = {
+      {"name", Utf8OrPlaceholder(HostString(plugin.GetName()).Text())},
+      {"identifier", GuidText(id)},
+      {"format", Utf8OrPlaceholder(HostString(plugin.GetFormatName()).Text())},
+      {"file filter", Utf8OrPlaceholder(HostString(plugin.GetFileFilter()).Text())},
+      {"fixed number", std::to_string(plugin.QueryNumber())},
+  };
+  for (VersionField& field : ReadVersionRecord(module->path())) fields.push_back(std::move(field));
+  fields.push_back({"module", DisplayPath(module->path())});
+
+  std::size_t width = 0;
+  for (const VersionField& field : fields) width = std::max(width, field.label.size());
+  std::string text;
+  for (const VersionField& field : fields) {
+    text += field.label;
+    text.append(width - field.label.size() + 2, ' ');
+    text += field.value;
+    text += '\n';
+  }
+  Write(streams.out, text);
+  return kExitSuccess;
+}
+
+int RunCheck(const ModuleChoice& choice, const std::vector<std::string>& files, Streams streams) {
+  std::optional<PluginModule> module = LoadModule(choice, streams);
+  if (!module) return kExitIoError;
+  int status = kExitSuccess;
+  for (const std::string& argument : files) {
+    std::optional<PathArgument> file = PathFromArgument(argument);
+    if (!file) {
+      Complain(streams, argument, "the path is not valid UTF-8");
+      status = MoreSevere(status, kExitUsage);
+      continue;
+    }
+    std::optional<FirstLines> lines = ReadFirstLines(file->path);
+    if (!lines) {
+      Complain(streams, file->display,
+               "cannot open: " + WhyUnreadable(file->path).value_or("unknown cause"));
+      status = MoreSevere(status, kExitIoError);
+      continue;
+    }
+    const bool matches = module->plugin().CheckFormat(lines->first.c_str(), lines->second.c_str());
+    Write(streams.out, file->display + (matches ? ": a data file of this format\n"
+                                                : ": not a data file of this format\n"));
+    if (!matches) status = MoreSevere(status, kExitNotOfFormat);
+  }
+  return status;
+}
+
+int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams streams) {
+  if (options.format == OutputFormat::kJsonl && options.encoding != NameEncoding::kUtf8) {
+    Complain(streams, "", "JSON Lines output is UTF-8: --format jsonl needs --encoding utf8");
+    return kExitUsage;
+  }
+  std::optional<PluginModule> module = LoadModule(choice, streams);
+  if (!module) return kExitIoError;
+
+  std::vector<PathArgument> files;
+  std::unique_ptr<BundledSampleFile> sample;
+  int status = kExitSuccess;
+  if (options.files.empty()) {
+    try {
+      sample = std::make_unique<BundledSampleFile>();
+    } catch (const std::exception& error) {
+      Complain(streams, kBundledSampleName, error.what());
+      return kExitIoError;
+    }
+    files.push_back(PathFromFilesystem(sample->path(), std::string(kBundledSampleName)));
+  }
+  for (const std::string& argument : options.files) {
+    std::optional<PathArgument> file = PathFromArgument(argument);
+    if (!file) {
+      Complain(streams, argument, "the path is not valid UTF-8");
+      return kExitUsage;
+    }
+    files.push_back(std::move(*file));
+  }
+
+  std::unique_ptr<RecordWriter> writer = MakeRecordWriter(options.format, options.encoding);
+  std::string pending;
+  writer->Begin(pending);
+  for (const PathArgument& file : files) {
+    std::unique_ptr<TerminalProgressBar> bar;
+    if (options.progress) bar = std::make_unique<TerminalProgressBar>(streams.err, file.display);
+    RecordSink sink(InterruptFlag(), bar.get());
+    ImportOutcome outcome = ImportOne(module->plugin(), file, sink);
+    if (bar) bar->Done();  // also when an exception cut the import short of Finish
+
+    std::vector<Record> records = sink.TakeRecords();
+    ImportOutcome conversion = ConvertNames(records, options.encoding);
+    if (conversion.status != kExitSuccess) outcome = conversion;
+    // A file that yielded nothing and failed gets no empty table, only its message.
+    if (!records.empty() || outcome.status == kExitSuccess) {
+      WriteRecords(*writer, options.format, file.display, records, pending, streams.out);
+    }
+    Write(streams.out, pending);
+    pending.clear();
+
+    if (outcome.status != kExitSuccess) {
+      const std::string where =
+          outcome.line > 0 ? file.display + ":" + std::to_string(outcome.line) : file.display;
+      Complain(streams, where, outcome.problem);
+      status = MoreSevere(status, outcome.status);
+    }
+    if (sink.cancelled()) {
+      Complain(streams, file.display,
+               "interrupted after line " + std::to_string(sink.lines()) +
+                   "; the records read so far are written");
+      return kExitInterrupted;
+    }
+  }
+  std::fflush(streams.out);
+  if (std::ferror(streams.out)) {
+    Complain(streams, "", "cannot write the output");
+    return MoreSevere(status, kExitIoError);
+  }
+  return status;
+}
+
+}  // namespace pellim_cli

@@ -1,0 +1,44 @@
+#pragma once
+// Progress of one import, as the sink learns it from SetSize and SetPosition.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pellim_cli {
+
+class ImportProgress {
+ public:
+  virtual void Start(std::int64_t size) = 0;
+  virtual void Advance(std::int64_t position) = 0;
+  virtual void Done() = 0;
+
+ protected:
+  ~ImportProgress() = default;
+};
+
+// A one-line bar, redrawn in place with carriage returns, for a person watching a terminal.
+// It redraws only when the whole percentage changes, so a big file costs a hundred writes, and
+// it wipes itself when the import ends so the terminal is left as it was.
+class TerminalProgressBar final : public ImportProgress {
+ public:
+  TerminalProgressBar(std::FILE* terminal, std::string label);
+
+  void Start(std::int64_t size) override;
+  void Advance(std::int64_t position) override;
+  void Done() override;
+
+ private:
+  void Draw(int percent);
+
+  std::FILE* terminal_;
+  std::string label_;
+  std::int64_t size_ = 0;
+  int drawn_percent_ = -1;
+  std::size_t drawn_width_ = 0;
+};
+
+// Whether stderr is a terminal a person watches, rather than a pipe or a file.
+bool StderrIsTerminal();
+
+}  // namespace pellim_cli

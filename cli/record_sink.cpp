@@ -1,0 +1,74 @@
+#include "cli/record_sink.h"
+
+#include "cli/progress.h"
+
+namespace pellim_cli {
+
+RecordSink::RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress)
+    : interrupted_(interrupted), progress_(progress) {}
+
+void PELLIM_CALL RecordSink::SetSize(std::int32_t size) {
+  started_ = true;
+  if (progress_ != nullptr) progress_->Start(size);
+}
+
+void PELLIM_CALL RecordSink::SetPosition(std::int32_t position) {
+  if (progress_ != nullptr) progress_->Advance(position);
+}
+
+void PELLIM_CALL RecordSink::Finish() {
+  finished_ = true;
+  if (progress_ != nullptr) progress_->Done();
+}
+
+bool PELLIM_CALL RecordSink::CanContinue() {
+  if (interrupted_.load(std::memory_order_relaxed)) {
+    cancelled_ = true;
+    return false;
+  }
+  ++lines_;
+  return true;
+}
+
+void PELLIM_CALL RecordSink::SetSourceName(const char*) {}
+void PELLIM_CALL RecordSink::SetMode(std::int32_t) {}
+
+void PELLIM_CALL RecordSink::BeginRecord() {
+  // Every line begins a record, and G, I and K lines begin a second one; only what follows the
+  // last beginning belongs to the record that EndRecord closes.
+  current_ = Record{};
+  current_.line = lines_;
+}
+
+void PELLIM_CALL RecordSink::EndRecord() {
+  if (current_.kind) {
+    switch (*current_.kind) {
+      case 1:
+        current_.code = 'G';
+        break;
+      case 2:
+        current_.code = 'I';
+        break;
+      case 3:
+        current_.code = 'K';
+        break;
+      default:
+        current_.code = '?';
+    }
+  } else if (current_.value) {
+    current_.code = 'M';
+  }
+  records_.push_back(std::move(current_));
+  current_ = Record{};
+  current_.line = lines_;
+}
+
+void PELLIM_CALL RecordSink::SetName(const char* name) {
+  current_.name = name != nullptr ? name : "";
+}
+void PELLIM_CALL RecordSink::SetValue(double value) { current_.value = value; }
+void PELLIM_CALL RecordSink::SetValueA(double value) { current_.value_a = value; }
+void PELLIM_CALL RecordSink::SetValueB(double value) { current_.value_b = value; }
+void PELLIM_CALL RecordSink::SetKind(std::int32_t kind) { current_.kind = kind; }
+
+}  // namespace pellim_cli

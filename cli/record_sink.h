@@ -1,0 +1,70 @@
+#pragma once
+// The host's import sink: it collects the records of one import, counts lines so an error can
+// name its line, reports progress and answers CanContinue from the interrupt flag.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/import_sink.h"
+
+namespace pellim_cli {
+
+class ImportProgress;
+
+struct Record {
+  std::int64_t line = 0;          // 1-based line of the data file
+  char code = '?';                // M, G, I or K
+  std::string name;               // the file's bytes, unconverted
+  std::optional<double> value;    // M records
+  std::optional<double> value_a;  // G, I and K records
+  std::optional<double> value_b;
+  std::optional<std::int32_t> kind;
+
+  bool operator==(const Record&) const = default;
+};
+
+class RecordSink final : public IImportSink {
+ public:
+  // interrupted: once set, the next CanContinue answers false and the import ends cleanly.
+  // progress may be null.
+  RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress);
+
+  void PELLIM_CALL SetSize(std::int32_t size) override;
+  void PELLIM_CALL SetPosition(std::int32_t position) override;
+  void PELLIM_CALL Finish() override;
+  bool PELLIM_CALL CanContinue() override;
+  void PELLIM_CALL SetSourceName(const char* name) override;
+  void PELLIM_CALL SetMode(std::int32_t mode) override;
+  void PELLIM_CALL BeginRecord() override;
+  void PELLIM_CALL EndRecord() override;
+  void PELLIM_CALL SetName(const char* name) override;
+  void PELLIM_CALL SetValue(double value) override;
+  void PELLIM_CALL SetValueA(double value) override;
+  void PELLIM_CALL SetValueB(double value) override;
+  void PELLIM_CALL SetKind(std::int32_t kind) override;
+
+  const std::vector<Record>& records() const { return records_; }
+  std::vector<Record> TakeRecords() { return std::move(records_); }
+  // Lines the import has gone into: the line of a failure, if one comes.
+  std::int64_t lines() const { return lines_; }
+  // The file was opened and read: SetSize came.
+  bool started() const { return started_; }
+  bool finished() const { return finished_; }
+  // CanContinue answered false.
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  const std::atomic<bool>& interrupted_;
+  ImportProgress* progress_;
+  std::vector<Record> records_;
+  Record current_;
+  std::int64_t lines_ = 0;
+  bool started_ = false;
+  bool finished_ = false;
+  bool cancelled_ = false;
+};
+
+}  // namespace pellim_cli
