@@ -34,8 +34,8 @@ std::optional<double> ScaleExactly(std::uint64_t mantissa, std::int64_t exponent
   if (mantissa > kMaxExactMantissa || exponent < -kMaxFastPower || exponent > kMaxFastPower) {
     return std::nullopt;
   }
-  const double m = static_cast<double>(mantissa);
 #if FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1
+  const double m = static_cast<double>(mantissa);
   return exponent < 0 ? m / kPowersOfTen[-exponent] : m * kPowersOfTen[exponent];
 #else
   if (exponent < 0) return std::nullopt;
