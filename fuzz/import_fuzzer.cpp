@@ -1,0 +1,73 @@
+// The in-memory part of an import over arbitrary bytes: text-mode translation, the line loop
+// and the record reader. Besides never crashing, the calls must keep the driver's promises to
+// the host: positions grow to exactly the size, one per line, Finish once and last.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "import/import_file.h"
+#include "import/text_mode.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+class CheckingSink : public IImportSink {
+ public:
+  std::int32_t size = -1;
+  std::int32_t position = 0;
+  std::size_t lines = 0;
+  int finishes = 0;
+
+  void PELLIM_CALL SetSize(std::int32_t s) override {
+    Require(size == -1 && s >= 0);
+    size = s;
+  }
+  void PELLIM_CALL SetPosition(std::int32_t p) override {
+    Require(p > position && p <= size && finishes == 0);
+    position = p;
+    ++lines;
+  }
+  void PELLIM_CALL Finish() override { ++finishes; }
+  bool PELLIM_CALL CanContinue() override { return true; }
+  void PELLIM_CALL SetSourceName(const char* name) override { Require(name != nullptr); }
+  void PELLIM_CALL SetMode(std::int32_t mode) override { Require(mode == 0); }
+  void PELLIM_CALL BeginRecord() override {}
+  void PELLIM_CALL EndRecord() override {}
+  void PELLIM_CALL SetName(const char* name) override { Require(name != nullptr); }
+  void PELLIM_CALL SetValue(double) override {}
+  void PELLIM_CALL SetValueA(double) override {}
+  void PELLIM_CALL SetValueB(double) override {}
+  void PELLIM_CALL SetKind(std::int32_t kind) override { Require(kind >= 1 && kind <= 3); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  TranslateTextMode(text);
+  Require(text.size() <= size);
+  Require(text.find('\0') == std::string::npos && text.find('\x1A') == std::string::npos);
+
+  CheckingSink sink;
+  try {
+    ImportText(text, "fuzz", &sink);
+  } catch (const std::out_of_range&) {
+    // A line too short for its record ends the import without Finish.
+    Require(sink.finishes == 0);
+    return 0;
+  }
+  Require(sink.finishes == 1);
+  Require(sink.size == static_cast<std::int32_t>(text.size()));
+  Require(sink.position == sink.size);
+  std::size_t line_feeds = 0;
+  for (const char c : text) line_feeds += c == '\n';
+  const bool open_last_line = !text.empty() && text.back() != '\n';
+  Require(sink.lines == line_feeds + (open_last_line ? 1 : 0));
+  return 0;
+}
