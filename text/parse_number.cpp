@@ -10,6 +10,10 @@
 
 #include "text/text_operations.h"
 
+#ifdef __GLIBC__
+#include <langinfo.h>
+#endif
+
 namespace {
 
 // Every power of ten up to 1e22 is exact in a double (5^22 < 2^53).
@@ -107,14 +111,24 @@ std::optional<double> ParseShortDecimal(const char* p, const char* const end, ch
   return negative ? -*magnitude : *magnitude;
 }
 
+// The decimal point text of the runtime's current numeric locale, the one atof obeys. glibc's
+// localeconv fills in the whole numeric and monetary record on every call, a third of the
+// time of a parse; nl_langinfo reads the same text of the same locale directly.
+const char* CurrentDecimalPoint() {
+#ifdef __GLIBC__
+  return nl_langinfo(RADIXCHAR);
+#else
+  return std::localeconv()->decimal_point;
+#endif
+}
+
 }  // namespace
 
 double ParseNumber(std::string& s) {
-  const char* const decimal_point = std::localeconv()->decimal_point;
+  const char* const decimal_point = CurrentDecimalPoint();
   const char point = decimal_point[0];
-  for (char& c : s) {
-    if (c == '.' || c == ',') c = point;
-  }
+  // Written without a branch per byte, so the compiler can rewrite a whole field at once.
+  for (char& c : s) c = (c == '.') | (c == ',') ? point : c;
   // A decimal point of more than one byte (or none) is left to atof, which knows it whole.
   if (point != '\0' && decimal_point[1] == '\0') {
     if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
