@@ -291,7 +291,7 @@ TEST_F(PluginTableTest, InterfaceQueryGivesTheObjectForZeroToTwoOnly) {
 }
 
 TEST_F(PluginTableTest, TextAnswersAreFreshHostStrings) {
-  //   slot             call                                                   text
+  //   operation        the call through its slot                              text
   const struct {
     const char* operation;
     BSTR (*call)(void*);
