@@ -90,7 +90,8 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
   try {
     plugin.Import(file.wide.c_str(), &sink);
   } catch (const std::out_of_range&) {
-    fail(kExitDataError, "the line is too short for its record", true);
+    fail(kExitDataError,
+         "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);
   } catch (const std::system_error& error) {
     std::string why = WhyUnreadable(file.path).value_or(error.code().message());
     fail(kExitIoError, "cannot open: " + why, false);

@@ -1,0 +1,181 @@
+// pellim's output: numbers, the three formats, and the text conversions behind them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/encoding.h"
+#include "cli/output_formats.h"
+
+namespace {
+
+using namespace pellim_cli;
+
+TEST(FormatNumberTest, ShortestFormThatReadsBack) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      //  value                  text
+      {12.5, "12.5"},
+      {0.1, "0.1"},
+      {-3.25, "-3.25"},
+      {1234.56, "1234.56"},
+      {725, "725"},
+      {0.001, "0.001"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e300, "1e+300"},
+      {-0.0, "-0"},
+      {5e-324, "5e-324"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.value;
+}
+
+TEST(FormatNumberTest, EveryDoubleReadsBackExactly) {
+  std::mt19937_64 random(20261218);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = FormatNumber(value);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+  }
+}
+
+Record M(std::int64_t line, std::string name, double value) {
+  Record r;
+  r.line = line, r.code = 'M', r.name = std::move(name), r.value = value;
+  return r;
+}
+
+Record G(std::int64_t line, std::string name, double a, double b) {
+  Record r;
+  r.line = line, r.code = 'G', r.name = std::move(name), r.value_a = a, r.value_b = b, r.kind = 1;
+  return r;
+}
+
+std::string Write(OutputFormat format, std::string_view file, const std::vector<Record>& records,
+                  NameEncoding encoding = NameEncoding::kUtf8) {
+  auto writer = MakeRecordWriter(format, encoding);
+  std::string out;
+  writer->Begin(out);
+  writer->WriteFile(file, records, out);
+  return out;
+}
+
+TEST(CsvWriterTest, HeaderThenOneRowPerRecordWithEmptyFieldsWhereTheRecordHasNone) {
+  EXPECT_EQ(Write(OutputFormat::kCsv, "a.M", {M(2, "AB 1", 12.5), G(3, "CD", 1, -2)}),
+            "file,line,code,name,value,value_a,value_b,kind\n"
+            "a.M,2,M,AB 1,12.5,,,\n"
+            "a.M,3,G,CD,,1,-2,1\n");
+}
+
+TEST(CsvWriterTest, QuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
+  const struct {
+    const char* name;
+    const char* field;
+  } cases[] = {
+      //  name          field as written
+      {"a,b", "\"a,b\""},
+      {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"cr\r", "\"cr\r\""},
+      {" blank ", " blank "},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        Write(OutputFormat::kCsv, "f", {M(1, c.name, 1)}),
+        "file,line,code,name,value,value_a,value_b,kind\nf,1,M," + std::string(c.field) + ",1,,,\n")
+        << c.name;
+  }
+  EXPECT_EQ(Write(OutputFormat::kCsv, "dir, with comma/x.M", {}),
+            "file,line,code,name,value,value_a,value_b,kind\n");
+  EXPECT_THAT(Write(OutputFormat::kCsv, "dir, with comma/x.M", {M(1, "A", 1)}),
+              ::testing::HasSubstr("\n\"dir, with comma/x.M\",1,M,A,1,,,\n"));
+}
+
+TEST(JsonLinesWriterTest, OneObjectPerRecordWithoutTheFieldsItLacks) {
+  EXPECT_EQ(Write(OutputFormat::kJsonl, "a.M", {M(2, "AB", 12.5), G(3, "CD", 1, -2)}),
+            "{\"file\":\"a.M\",\"line\":2,\"code\":\"M\",\"name\":\"AB\",\"value\":12.5}\n"
+            "{\"file\":\"a.M\",\"line\":3,\"code\":\"G\",\"name\":\"CD\",\"value_a\":1,"
+            "\"value_b\":-2,\"kind\":1}\n");
+}
+
+TEST(JsonLinesWriterTest, EscapesNamesAndWritesNullForNumbersBeyondADouble) {
+  const std::string line = Write(OutputFormat::kJsonl, "C:\\data\\x.M",
+                                 {M(1, "q\"b\\\t\x01", std::numeric_limits<double>::infinity())});
+  EXPECT_EQ(line,
+            "{\"file\":\"C:\\\\data\\\\x.M\",\"line\":1,\"code\":\"M\","
+            "\"name\":\"q\\\"b\\\\\\t\\u0001\",\"value\":null}\n");
+}
+
+TEST(TableWriterTest, AlignsColumnsByCharactersNotBytes) {
+  // "Колба" is five characters in ten UTF-8 bytes.
+  const std::string table = Write(OutputFormat::kTable, "a.M",
+                                  {M(2, "\xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0", -3.25),
+                                   M(10, "ALFA", 12.5), G(11, "BETA", 1234.56, 0.5)});
+  EXPECT_EQ(table,
+            "file  line  code  name   value  value_a  value_b  kind\n"
+            "a.M      2  M     \xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0  -3.25\n"
+            "a.M     10  M     ALFA    12.5\n"
+            "a.M     11  G     BETA          1234.56      0.5     1\n");
+}
+
+TEST(TableWriterTest, RawNamesCountOneColumnPerByte) {
+  // As UTF-8 the two last bytes would read as continuation bytes, one column for all three.
+  const std::string table =
+      Write(OutputFormat::kTable, "a.M", {M(1, "\xca\xa8\xb8", 1), M(2, "ABCD", 2)},
+            NameEncoding::kCp1251);
+  EXPECT_EQ(table,
+            "file  line  code  name  value  value_a  value_b  kind\n"
+            "a.M      1  M     \xca\xa8\xb8       1\n"
+            "a.M      2  M     ABCD      2\n");
+}
+
+TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndRefusesTheUndefinedByte) {
+  EXPECT_EQ(Cp1251ToUtf8("\xcf\xf0\xee\xe1\xe0 1"), "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb1\xd0\xb0 1");
+  EXPECT_EQ(Cp1251ToUtf8("\xa8\xb8\xb9"), "\xd0\x81\xd1\x91\xe2\x84\x96");  // Ё ё №
+  EXPECT_EQ(Cp1251ToUtf8(""), "");
+  EXPECT_EQ(Cp1251ToUtf8("AB\x98"), std::nullopt);
+  // Every other byte has a character.
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte == 0x98) continue;
+    const std::string one(1, static_cast<char>(byte));
+    const std::optional<std::string> utf8 = Cp1251ToUtf8(one);
+    ASSERT_TRUE(utf8) << byte;
+    EXPECT_EQ(Utf8ToWide(*utf8).value_or(L"").size(), 1u) << byte;
+  }
+}
+
+TEST(Utf8ToWideTest, DecodesWellFormedTextAndRefusesTheRest) {
+  EXPECT_EQ(Utf8ToWide("\xd0\x9f\xd1\x80.M"), std::wstring(L"\u041f\u0440.M"));
+  const std::optional<std::wstring> astral = Utf8ToWide("\xf0\x9f\x98\x80");
+  ASSERT_TRUE(astral);
+  EXPECT_EQ(astral->size(), sizeof(wchar_t) == 2 ? 2u : 1u);
+  EXPECT_EQ(WideToUtf8(*astral), "\xf0\x9f\x98\x80");
+  for (const char* bad :
+       {"\xc0\xaf", "\xed\xa0\x80", "\xd0", "\xff", "a\x80", "\xf4\x90\x80\x80"}) {
+    EXPECT_EQ(Utf8ToWide(bad), std::nullopt) << ::testing::PrintToString(bad);
+  }
+}
+
+TEST(WideToUtf8Test, RefusesUnpairedSurrogates) {
+  if constexpr (sizeof(wchar_t) == 2) {
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), std::nullopt);
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xDC00))), std::nullopt);
+  } else {
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), std::nullopt);
+    EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), std::nullopt);
+  }
+}
+
+}  // namespace
