@@ -1,6 +1,6 @@
 // An import of data files of 1, 10 and 100 MB: the time should grow with the size alone, and
 // the heap at its highest should hold the file's bytes and little more. The heap is counted by
-// this program's own operator new and delete.
+// this program's own operator new and delete, and so are the allocations of one import.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<std::size_t> live_bytes{0};
 std::atomic<std::size_t> peak_bytes{0};
+std::atomic<std::size_t> allocations{0};
 
 // Room before each block for its size, keeping the block aligned as operator new must.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -30,6 +31,7 @@ void* Allocate(std::size_t size) {
   void* block = std::malloc(size + kHeader);
   if (block == nullptr) throw std::bad_alloc();
   *static_cast<std::size_t*>(block) = size;
+  allocations.fetch_add(1, std::memory_order_relaxed);
   const std::size_t live = live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
   std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
   while (live > peak && !peak_bytes.compare_exchange_weak(peak, live)) {
@@ -99,15 +101,20 @@ void BM_ImportFile(benchmark::State& state) {
   const auto file_size = static_cast<std::int64_t>(std::filesystem::file_size(file));
   NullSink sink;
   std::size_t worst = 0;
+  std::size_t most_allocations = 0;
   for (auto _ : state) {
     const std::size_t before = live_bytes.load();
+    const std::size_t allocations_before = allocations.load();
     peak_bytes.store(before);
     ImportFile(path, &sink);
     worst = std::max(worst, peak_bytes.load() - before);
+    most_allocations = std::max(most_allocations, allocations.load() - allocations_before);
   }
   state.SetBytesProcessed(state.iterations() * file_size);
   state.counters["file_bytes"] = static_cast<double>(file_size);
   state.counters["peak_heap"] = static_cast<double>(worst);
+  // A count that grows with the file would mean an allocation per line.
+  state.counters["allocations"] = static_cast<double>(most_allocations);
   state.counters["peak_over_file"] =
       static_cast<double>(static_cast<std::int64_t>(worst) - file_size);
 }
