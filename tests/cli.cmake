@@ -112,3 +112,9 @@ if(WIN32)
 endif()
 set_tests_properties(cli_info PROPERTIES PASS_REGULAR_EXPRESSION
   "name +Pellim\nidentifier +\\{23733925-FB1C-40F4-BCDA-41A11529A27C\\}\nformat +Pellim\nfile filter +\\*\\.L;\\*\\.T;\\*\\.M;\\*\\.X\nfixed number +1\n${version_record}.*module +[^\n]*Pellim\\.(so|dll)\n$")
+
+# The progress bar and Ctrl-C under a pseudo-terminal: POSIX only.
+if(NOT WIN32)
+  pellim_add_test(cli_terminal_test cli_terminal_test.cpp LIBS util)
+  add_dependencies(cli_terminal_test pellim)
+endif()
