@@ -128,7 +128,7 @@ double ParseNumber(std::string& s) {
   const char* const decimal_point = CurrentDecimalPoint();
   const char point = decimal_point[0];
   // Written without a branch per byte, so the compiler can rewrite a whole field at once.
-  for (char& c : s) c = (c == '.') | (c == ',') ? point : c;
+  for (char& c : s) c = (c == '.' || c == ',') ? point : c;
   // A decimal point of more than one byte (or none) is left to atof, which knows it whole.
   if (point != '\0' && decimal_point[1] == '\0') {
     if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
