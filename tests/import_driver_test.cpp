@@ -17,6 +17,13 @@
 
 #ifdef _WIN32
 #include <share.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #endif
 
 #include "platform/atl_exception.h"
@@ -302,6 +309,44 @@ TEST_F(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
                              })));
   }
 }
+
+#ifndef _WIN32
+TEST_F(ImportDriverTest, FileOfUnknownSizeIsReadToItsEnd) {
+  // A pipe tells no size, so the buffer starts empty and grows, many times, as bytes come.
+  const std::filesystem::path fifo = folder_ / "data.L";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string file;
+  Events calls;
+  for (int i = 1; i <= 5000; ++i) {
+    file += "MAB    " + std::to_string(i % 10) + "\n";
+    const Events line =
+        Join({Line(9 * i), {"SetName \"AB\"", "SetValue " + std::to_string(i % 10), "EndRecord"}});
+    calls.insert(calls.end(), line.begin(), line.end());
+  }
+  calls = Join({Announce(static_cast<int>(file.size())), calls, {"Finish"}});
+
+  std::thread writer([&] {
+    // Waits for the import to open the pipe, and gives up rather than hang if it never does.
+    int fd = -1;
+    for (int tries = 0; tries < 500 && fd < 0; ++tries) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (std::size_t done = 0; done < file.size();) {
+      const ssize_t written = write(fd, file.data() + done, file.size() - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
+    close(fd);
+  });
+  RecordingSink sink;
+  EXPECT_NO_THROW(Import(PathOf(L"data.L"), sink));
+  writer.join();
+  EXPECT_THAT(sink.events, ElementsAreArray(calls));
+}
+#endif
 
 // Writes to the data file while the import holds it open, as another program of the host's
 // may do.
