@@ -94,6 +94,9 @@ pellim_cli_golden(dump_path_outside_cp1251 STATUS 4 ARGS dump データ.M
                   ENVIRONMENT LC_ALL=C.UTF-8)
 
 # Help, version and info say what they must; their exact wording is CLI11's and the module's.
+pellim_cli_golden(help_succeeds STATUS 0 ARGS --help)
+pellim_cli_golden(dump_help_succeeds STATUS 0 ARGS dump --help)
+pellim_cli_golden(version_succeeds STATUS 0 ARGS dump --version)
 add_test(NAME cli_help COMMAND pellim --help)
 set_tests_properties(cli_help PROPERTIES PASS_REGULAR_EXPRESSION
                      "Usage: pellim.*info.*check.*dump.*Exit status:.*130")
