@@ -12,8 +12,8 @@
 
 void ImportFile(const std::wstring& path, IImportSink* sink) {
   const std::string base_name = BaseName(WStringToString(path));
-  // The file stays open until the sink has heard Finish, so nobody can remove it while the
-  // host still takes its records.
+  // Held until the import has ended, Finish included: on Windows that keeps the file from
+  // being deleted or renamed while its records still reach the host.
   TextFile file(path);
   std::string text = file.ReadAll();
   TranslateTextMode(text);
