@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: build the plug-in and the command-line host natively, then load the plug-in as
 # a host does and show what it reads. With no arguments it prints the plug-in's identity and
-# the records of the bundled sample; otherwise the arguments go to pellim, e.g.
-#   bash scripts/run.sh dump --format csv examples/sample.L
+# the records of the sample bundled in pellim (examples/sample.M); otherwise the arguments go
+# to pellim, e.g.
+#   bash scripts/run.sh dump --format csv examples/crlf.M
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -16,4 +17,4 @@ if [[ $# -gt 0 ]]; then
 fi
 "$pellim" info
 echo
-exec "$pellim" dump examples/sample.L
+exec "$pellim" dump
