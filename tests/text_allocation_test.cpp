@@ -1,17 +1,20 @@
 // The text operations run for every line of an import, so apart from the string each returns
-// they must not allocate. This program's operator new counts the allocations made.
+// they must not allocate. This program's operator new and delete count what is allocated and
+// what is still held.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "text/text_operations.h"
 
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -19,8 +22,14 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  if (p != nullptr) ++releases;
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  if (p != nullptr) ++releases;
+  std::free(p);
+}
 
 namespace {
 
@@ -59,12 +68,29 @@ TEST(TextAllocation, FieldOperationsAllocateNothingBeyondTheirResult) {
   EXPECT_EQ(second_value, "      -3.25");
 }
 
-TEST(TextAllocation, NarrowingAPathAllocatesOnlyItsResult) {
+// The locale is built for each conversion and must be gone when the conversion returns, also
+// when it throws: the plug-in keeps nothing between calls.
+TEST(TextAllocation, NarrowingAPathKeepsNothingButItsResult) {
   const std::wstring path = L"C:\\\x0414\x0430\x043D\x043D\x044B\x0435\\measurements\\run-0001.M";
-  WStringToString(path);  // the first conversion may set up the locale
-  std::string narrow;
-  EXPECT_EQ(AllocationsOf([&] { narrow = WStringToString(path); }), 1);
-  EXPECT_EQ(narrow.size(), path.size());
+  const std::wstring unconvertible = L"C:\\data\\\x4E2D.M";
+  for (int round = 0; round < 2; ++round) {
+    const long held_before = allocations.load() - releases.load();
+    std::size_t narrow_size = 0;
+    {
+      const std::string narrow = WStringToString(path);
+      narrow_size = narrow.size();
+    }
+    bool threw = false;
+    try {
+      WStringToString(unconvertible);
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+    const long still_held = allocations.load() - releases.load() - held_before;
+    EXPECT_EQ(narrow_size, path.size());
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(still_held, 0) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 namespace Text {
 
 std::locale RussianLocale() {
-  // The locale never changes, so it is built once; each caller gets its own copy, which
-  // only counts a reference and so costs no allocation per conversion.
-  static const std::locale russian(std::locale::classic(), new Cp1251Codecvt);
-  return russian;
+  // Built for each conversion and released with it: the plug-in keeps no static objects, so
+  // nothing of it outlives a call or needs cleaning up when the host unloads the library.
+  // A path is narrowed once per import, so the cost does not matter.
+  return std::locale(std::locale::classic(), new Cp1251Codecvt);
 }
 
 }  // namespace Text
