@@ -17,7 +17,8 @@ struct Buffer {
   bool Fits(std::string_view part) const { return !Wanted() || part.size() < size; }
   void Store(std::string_view part) const {
     if (!Wanted()) return;
-    std::memcpy(data, part.data(), part.size());
+    // An empty part may have no storage at all: nothing to copy then.
+    if (!part.empty()) std::memcpy(data, part.data(), part.size());
     data[part.size()] = '\0';
   }
 };
