@@ -28,6 +28,8 @@ TEST(BaseNameTest, KeepsTheLastComponentWithoutItsLastExtension) {
       {"", ""},
       {std::string(300, 'd') + "/data.L", "data"},  // only the name has to fit
       {std::string(255, 'a') + ".L", std::string(255, 'a')},
+      {std::string(200, 'a') + "." + std::string(100, 'e'), std::string(200, 'a')},  // ext too
+      {std::string(250, 'a') + ".x." + std::string(10, 'e'), std::string(250, 'a') + ".x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -36,10 +38,13 @@ TEST(BaseNameTest, KeepsTheLastComponentWithoutItsLastExtension) {
 }
 
 TEST(BaseNameTest, NameOf256BytesOrMoreIsAnInvalidArgument) {
-  for (const std::size_t length : {256u, 1000u}) {
-    SCOPED_TRACE(length);
+  //  the name and what follows it: only the part before the last '.' counts
+  for (const std::string& last_component :
+       {std::string(256, 'n') + ".L", std::string(1000, 'n') + ".L", std::string(256, 'n'),
+        std::string(250, 'n') + ".x.y.z" + ".L", "x/" + std::string(256, 'n') + ".L"}) {
+    SCOPED_TRACE(last_component.size());
     try {
-      BaseName("C:\\" + std::string(length, 'n') + ".L");
+      BaseName("C:\\dir.d\\" + last_component);
       ADD_FAILURE() << "no exception";
     } catch (const ATL::CAtlException& e) {
       EXPECT_EQ(static_cast<HRESULT>(e), E_INVALIDARG);
