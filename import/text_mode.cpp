@@ -6,8 +6,12 @@
 void TranslateTextMode(std::string& content) {
   // Text stops at the first end mark; nothing after it is text, so it is cut before the
   // line ends are looked at (a CR right before the mark is then a lone CR).
-  const std::size_t end = content.find_first_of(std::string_view("\x1A\0", 2));
-  if (end != std::string::npos) content.resize(end);
+  // Two vectorised scans cost less than one scan for either byte.
+  for (const char mark : {'\0', '\x1A'}) {
+    if (const void* found = std::memchr(content.data(), mark, content.size())) {
+      content.resize(static_cast<std::size_t>(static_cast<const char*>(found) - content.data()));
+    }
+  }
 
   // The bytes between two CRs move as one block, once: linear in the content whatever the
   // number of line ends.
