@@ -15,10 +15,12 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=${WINEARCH:-win32}
 mkdir -p "$WINEPREFIX"
 
-wineserver -p </dev/null >/dev/null 2>&1
+# A wineserver that already serves this prefix (another run's) is used as it is, and left up.
+started=0
+if wineserver -p </dev/null >/dev/null 2>&1; then started=1; fi
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 status=0
 "$@" || status=$?
-wineserver -k </dev/null >/dev/null 2>&1 || true
+if [[ $started -eq 1 ]]; then wineserver -k </dev/null >/dev/null 2>&1 || true; fi
 exit "$status"
