@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/interfaces.h"
+#include "abi/interfaces.h"
 
 namespace pellim_cli {
 

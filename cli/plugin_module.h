@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "plugin/interfaces.h"
+#include "abi/interfaces.h"
 
 namespace pellim_cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/import_sink.h"
+#include "abi/import_sink.h"
 
 namespace pellim_cli {
 

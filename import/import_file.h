@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/import_sink.h"
+#include "abi/import_sink.h"
 
 // Sink calls: SetSize, SetSourceName (the file's base name), SetMode 0, then for each line
 // CanContinue, SetPosition, BeginRecord, SetName "" and the record's own calls, then Finish.

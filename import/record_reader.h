@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "plugin/import_sink.h"
+#include "abi/import_sink.h"
 
 // An "M" line completes the record that the driver began for it: SetName, SetValue, EndRecord.
 // A "G", "I" or "K" line begins one of its own: BeginRecord, SetName, SetValueB, SetValueA,

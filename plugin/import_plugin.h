@@ -2,7 +2,7 @@
 // CImportPluginImpl: the concrete plug-in. It holds nothing but its reference count; every
 // answer is a constant or comes from the call's own arguments.
 
-#include "plugin/interfaces.h"
+#include "abi/interfaces.h"
 #include "plugin/plugin_impl.h"
 
 class CImportPluginImpl : public Plugin::CPluginImpl<Plugin::IOblenBasedMIP> {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/calling_convention.h"
+#include "abi/calling_convention.h"
 #include "plugin/ref_counted.h"
 
 namespace Plugin {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "plugin/calling_convention.h"
+#include "abi/calling_convention.h"
 
 namespace Plugin {
 namespace Detail {

@@ -4,8 +4,8 @@
 // first, passes the plug-in a sink that is nothing but a table of thirteen stdcall pointers, and
 // reads the export table, the import table and the version record from the module itself.
 //
-// Nothing here includes plugin/: a declaration shared with the plug-in would agree with it even
-// when both are wrong.
+// Nothing here includes abi/ or plugin/: a declaration shared with the plug-in would agree with
+// it even when both are wrong.
 
 #include <windows.h>
 // After windows.h, which they build on.

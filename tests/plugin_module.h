@@ -12,7 +12,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "plugin/interfaces.h"
+#include "abi/interfaces.h"
 
 class PluginModule {
  public:

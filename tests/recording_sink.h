@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/import_sink.h"
+#include "abi/import_sink.h"
 
 // What the recording sink throws when told to fail at an event.
 struct SinkFailure : std::runtime_error {

@@ -24,8 +24,8 @@
 
 #include "platform/guid.h"
 #include "platform/sys_alloc_string.h"
-#include "plugin/calling_convention.h"
-#include "plugin/import_sink.h"
+#include "abi/calling_convention.h"
+#include "abi/import_sink.h"
 
 namespace Plugin {
 
