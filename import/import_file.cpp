@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "import/base_name.h"
 #include "import/record_reader.h"
@@ -33,7 +34,9 @@ void ImportText(std::string_view text, const std::string& source_name, IImportSi
   // position equals the size and the host's progress completes.
   std::string_view rest = text;
   std::size_t position = 0;
+  std::size_t line_number = 0;
   while (!rest.empty()) {
+    ++line_number;
     const std::size_t line_feed = rest.find('\n');
     const std::string_view line = rest.substr(0, line_feed);
     const std::size_t consumed = line_feed == std::string_view::npos ? rest.size() : line_feed + 1;
@@ -45,7 +48,13 @@ void ImportText(std::string_view text, const std::string& source_name, IImportSi
     sink->BeginRecord();
     // Nothing of one line may reach the record begun for the next.
     sink->SetName("");
-    ReadRecord(line, sink);
+    try {
+      ReadRecord(line, sink);
+    } catch (const ShortLineError& error) {
+      // Only the reader's own failure gets the line's number; what the sink throws passes as
+      // it is.
+      throw std::out_of_range("line " + std::to_string(line_number) + ": " + error.what());
+    }
   }
   sink->Finish();
 }

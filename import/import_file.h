@@ -11,7 +11,8 @@
 // Throws before any sink call when the path cannot be narrowed (std::runtime_error), the base
 // name cannot be taken (ATL::CAtlException), the file cannot be opened (std::system_error)
 // or its text is longer than a 32-bit size (std::length_error). Later failures (a short line:
-// std::out_of_range; whatever the sink throws) leave the calls made so far, and no Finish.
+// std::out_of_range "line N: ..."; whatever the sink throws) leave the calls made so far, and
+// no Finish.
 void ImportFile(const std::wstring& path, IImportSink* sink);
 
 // The part of an import after the file has been read and translated: from SetSize to Finish

@@ -11,14 +11,20 @@ namespace {
 constexpr std::size_t kNamePos = 1, kNameLength = 6;
 constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18, kValueLength = 11;
 
+// MidPart, with the failure the import reports: a field that starts past the line's end.
+std::string Field(std::string_view line, std::size_t pos, std::size_t length) {
+  if (pos > line.size()) throw ShortLineError();
+  return MidPart(line, pos, length);
+}
+
 std::string Name(std::string_view line) {
-  std::string name = MidPart(line, kNamePos, kNameLength);
+  std::string name = Field(line, kNamePos, kNameLength);
   TrimSpaces(name);
   return name;
 }
 
 double Value(std::string_view line, std::size_t pos) {
-  std::string field = MidPart(line, pos, kValueLength);
+  std::string field = Field(line, pos, kValueLength);
   return ParseNumber(field);
 }
 
@@ -32,11 +38,15 @@ std::int32_t KindOf(const std::string& code) {
 
 }  // namespace
 
+ShortLineError::ShortLineError()
+    : std::out_of_range(
+          "the line is too short for its record (M needs 7 characters, G, I and K need 18)") {}
+
 void ReadRecord(std::string_view line, IImportSink* sink) {
   const std::string code = LeftPart(line, 1);
   if (code == "M") {
     sink->SetName(Name(line).c_str());
-    std::string value = MidPart(line, kFirstValuePos, kValueLength);
+    std::string value = Field(line, kFirstValuePos, kValueLength);
     TrimSpaces(value);
     sink->SetValue(ParseNumber(value));
     sink->EndRecord();

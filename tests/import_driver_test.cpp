@@ -269,6 +269,20 @@ TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsTheSystemErrorBeforeAnySink
   }
 }
 
+#ifndef _WIN32
+TEST_F(ImportDriverTest, ReadErrorThrowsTheSystemErrorBeforeAnySinkCall) {
+  // Every read of this file fails with EIO: that must not pass for an empty data file.
+  RecordingSink sink;
+  try {
+    Import(L"/proc/self/mem", sink);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EIO) << e.what();
+  }
+  EXPECT_THAT(sink.events, ::testing::IsEmpty());
+}
+#endif
+
 TEST_F(ImportDriverTest, SinkExceptionReachesTheHostWithTheCallsBeforeIt) {
   RecordingSink sink;
   sink.ThrowAt("SetPosition 18");
@@ -279,6 +293,19 @@ TEST_F(ImportDriverTest, SinkExceptionReachesTheHostWithTheCallsBeforeIt) {
                                {"SetName \"AB\"", "SetValue 1", "EndRecord"},
                                {"CanContinue -> true", "SetPosition 18"},
                            })));
+}
+
+TEST_F(ImportDriverTest, OutOfRangeFromTheSinkPassesWithItsOwnText) {
+  // The driver names the line only for its own short-line failure.
+  struct OutOfRangeSink : RecordingSink {
+    void PELLIM_CALL SetValue(double) override { throw std::out_of_range("the sink's own"); }
+  } sink;
+  try {
+    Import(Write("data.L", "MAB    1\n"), sink);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "the sink's own");
+  }
 }
 
 TEST_F(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
@@ -297,7 +324,14 @@ TEST_F(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
     SCOPED_TRACE(c.short_line);
     RecordingSink sink;
     const std::string file = "MXY    1\n" + c.short_line + "\nMEF    3\n";
-    EXPECT_THROW(Import(Write("data.L", file), sink), std::out_of_range);
+    try {
+      Import(Write("data.L", file), sink);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(),
+                   "line 2: the line is too short for its record (M needs 7 characters, G, I "
+                   "and K need 18)");
+    }
     const int size = static_cast<int>(file.size());
     const int second = 9 + static_cast<int>(c.short_line.size()) + 1;
     EXPECT_THAT(sink.events, ElementsAreArray(Join({
