@@ -93,8 +93,12 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     fail(kExitDataError,
          "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);
   } catch (const std::system_error& error) {
-    std::string why = WhyUnreadable(file.path).value_or(error.code().message());
-    fail(kExitIoError, "cannot open: " + why, false);
+    if (std::string_view(error.what()).starts_with("cannot read")) {
+      fail(kExitIoError, "cannot read: " + error.code().message(), false);
+    } else {
+      std::string why = WhyUnreadable(file.path).value_or(error.code().message());
+      fail(kExitIoError, "cannot open: " + why, false);
+    }
   } catch (const ATL::CAtlException& error) {
     if (error.m_hr == E_INVALIDARG) {
       fail(kExitIoError, "the file name is too long for the plug-in (256 bytes or more)", false);

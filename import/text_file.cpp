@@ -87,11 +87,24 @@ TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
 
 TextFile::~TextFile() { std::fclose(file_); }
 
-std::string TextFile::ReadAll() {
+std::string TextFile::ReadAll() { return ReadStream(file_); }
+
+namespace {
+
+// A short read is the end of the file or a read error; the stream's error flag tells which.
+void ThrowIfReadFailed(std::FILE* stream, int error) {
+  if (!std::ferror(stream)) return;
+  throw std::system_error(error != 0 ? error : EIO, std::generic_category(),
+                          "cannot read the data file");
+}
+
+}  // namespace
+
+std::string ReadStream(std::FILE* stream) {
   // The size only sizes the buffer; what counts is what the reads deliver, so a file that
   // shrinks or grows while it is read still gives exactly its bytes. A size that is not
   // known (a pipe, a device) starts the buffer empty.
-  const std::int64_t size = FileSize(file_);
+  const std::int64_t size = FileSize(stream);
   std::string content;
   if (size > 0) {
     if (static_cast<std::uint64_t>(size) > content.max_size()) {
@@ -102,10 +115,14 @@ std::string TextFile::ReadAll() {
 
   std::size_t filled = 0;
   for (;;) {
+    errno = 0;
     if (filled == content.size()) {
       // The buffer is full: grow it only if the file has grown since it was sized.
-      const int next = std::fgetc(file_);
-      if (next == EOF) break;
+      const int next = std::fgetc(stream);
+      if (next == EOF) {
+        ThrowIfReadFailed(stream, errno);
+        break;
+      }
       if (content.size() >= content.max_size() / 2) {
         throw std::length_error("the data file is too large to be held in memory");
       }
@@ -113,10 +130,12 @@ std::string TextFile::ReadAll() {
       content[filled++] = static_cast<char>(next);
     }
     const std::size_t wanted = content.size() - filled;
-    const std::size_t read = std::fread(content.data() + filled, 1, wanted, file_);
+    const std::size_t read = std::fread(content.data() + filled, 1, wanted, stream);
     filled += read;
-    // A short read is the end of the file or a read error; either ends the text here.
-    if (read < wanted) break;
+    if (read < wanted) {
+      ThrowIfReadFailed(stream, errno);
+      break;
+    }
   }
   content.resize(filled);
   return content;

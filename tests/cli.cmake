@@ -93,6 +93,12 @@ pellim_cli_golden(dump_path_outside_cp1251 STATUS 4 ARGS dump データ.M
                   STDERR path-outside-cp1251.stderr WORK_DIR ${cyrillic_dir}
                   ENVIRONMENT LC_ALL=C.UTF-8)
 
+# A file whose every read fails is a read error, not an empty file.
+if(NOT WIN32)
+  pellim_cli_golden(dump_read_error STATUS 4 ARGS dump /proc/self/mem STDOUT empty.txt
+                    STDERR read-error.stderr)
+endif()
+
 # Help, version and info say what they must; their exact wording is CLI11's and the module's.
 pellim_cli_golden(help_succeeds STATUS 0 ARGS --help)
 pellim_cli_golden(dump_help_succeeds STATUS 0 ARGS dump --help)

@@ -1,0 +1,56 @@
+// Reading the data file: only the end of the file ends its text; a failing read is an error.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "import/text_file.h"
+
+namespace {
+
+std::filesystem::path TempPath(const char* stem) {
+  return std::filesystem::temp_directory_path() /
+         (std::string(stem) + std::to_string(std::random_device{}()));
+}
+
+TEST(ReadStreamTest, ReadsEveryByteToTheEnd) {
+  const std::filesystem::path path = TempPath("pellim-read-");
+  const std::string bytes = std::string("M\0\x1A\r\n", 5) + std::string(100000, 'x');
+  {
+    std::FILE* out = std::fopen(path.string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  std::FILE* in = std::fopen(path.string().c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(ReadStream(in), bytes);
+  std::fclose(in);
+  std::filesystem::remove(path);
+}
+
+TEST(ReadStreamTest, AFailingReadThrowsInsteadOfEndingTheText) {
+  // A stream open for writing only: every read fails and sets its error flag, as a failing
+  // disk or a dropped network share does.
+  const std::filesystem::path path = TempPath("pellim-unreadable-");
+  std::FILE* stream = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  std::fputs("M  AB   1\n", stream);
+  std::fflush(stream);
+  try {
+    ReadStream(stream);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::system_error& e) {
+    EXPECT_NE(e.code().value(), 0);
+    EXPECT_NE(std::string(e.what()).find("cannot read the data file"), std::string::npos)
+        << e.what();
+  }
+  std::fclose(stream);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
