@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "abi/call_plugin.h"
 #include "cli/bundled_sample.h"
 #include "cli/exit_codes.h"
 #include "cli/file_probe.h"
@@ -88,7 +89,7 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     return outcome;
   }
   try {
-    plugin.Import(file.wide.c_str(), &sink);
+    Plugin::CallPlugin([&] { plugin.Import(file.wide.c_str(), &sink); });
   } catch (const std::out_of_range&) {
     fail(kExitDataError,
          "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);
@@ -217,7 +218,8 @@ int RunCheck(const ModuleChoice& choice, const std::vector<std::string>& files, 
       status = MoreSevere(status, kExitIoError);
       continue;
     }
-    const bool matches = module->plugin().CheckFormat(lines->first.c_str(), lines->second.c_str());
+    const bool matches = Plugin::CallPlugin(
+        [&] { return module->plugin().CheckFormat(lines->first.c_str(), lines->second.c_str()); });
     Write(streams.out, file->display + (matches ? ": a data file of this format\n"
                                                 : ": not a data file of this format\n"));
     if (!matches) status = MoreSevere(status, kExitNotOfFormat);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/call_plugin.h"
 #include "cli/path_argument.h"
 #include "cli/plugin_module.h"
 #include "cli/progress.h"
@@ -209,7 +210,8 @@ TEST_F(RecordSinkWithModuleTest, InterruptStopsTheImportCleanlyAtTheNextLine) {
 TEST_F(RecordSinkWithModuleTest, ShortLineNamesItsLineAndKeepsTheRecordsBeforeIt) {
   std::atomic<bool> interrupted{false};
   RecordSink sink(interrupted, nullptr);
-  EXPECT_THROW(module_.plugin().Import(Wide(Example("short-line.M")).c_str(), &sink),
+  EXPECT_THROW(Plugin::CallPlugin(
+                   [&] { module_.plugin().Import(Wide(Example("short-line.M")).c_str(), &sink); }),
                std::out_of_range);
   EXPECT_FALSE(sink.finished());
   EXPECT_EQ(sink.lines(), 4);

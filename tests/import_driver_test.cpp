@@ -26,6 +26,7 @@
 #include <thread>
 #endif
 
+#include "abi/call_plugin.h"
 #include "platform/atl_exception.h"
 #include "plugin_module.h"
 #include "recording_sink.h"
@@ -91,7 +92,7 @@ class ImportDriverTest : public ::testing::Test {
   }
 
   void Import(const std::wstring& path, RecordingSink& sink) {
-    plugin_->Import(path.c_str(), &sink);
+    Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
   }
 
   std::filesystem::path folder_;
