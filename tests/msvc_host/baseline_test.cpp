@@ -27,8 +27,8 @@ void NameAndFormatCheck() {
   };
   for (const auto& c : cases) {
     if (plugin.CheckFormat(c.first, c.second) != c.expected) {
-      ReportFailure(__FILE__, __LINE__, "CheckFormat(\"%s\", \"%s\") is not %s", c.first,
-                    c.second, c.expected ? "true" : "false");
+      ReportFailure(__FILE__, __LINE__, "CheckFormat(\"%s\", \"%s\") is not %s", c.first, c.second,
+                    c.expected ? "true" : "false");
     }
   }
 }
@@ -65,7 +65,8 @@ void SampleFileImportsToTheEnd() {
   RecordingSink sink;
   plugin.Import(path.c_str(), &sink);
   EXPECT_TRUE(sink.finished());
-  EXPECT_CONTAINS(sink.events(), "SetName \"RIVER\"\nSetValueB 0.5\nSetValueA 1234.56\nSetKind 1\n");
+  EXPECT_CONTAINS(sink.events(),
+                  "SetName \"RIVER\"\nSetValueB 0.5\nSetValueA 1234.56\nSetKind 1\n");
   EXPECT_CONTAINS(sink.events(), "SetValueB 0.001\nSetValueA 725\nSetKind 3\n");
 }
 

@@ -35,8 +35,8 @@ extern const TestGroup kSinkExceptionsGroup;
 
 namespace {
 
-const TestGroup* const kGroups[] = {&kBaselineGroup, &kExceptionTableGroup,
-                                    &kRepeatedFailuresGroup, &kSinkExceptionsGroup};
+const TestGroup* const kGroups[] = {&kBaselineGroup, &kExceptionTableGroup, &kRepeatedFailuresGroup,
+                                    &kSinkExceptionsGroup};
 
 // A case that lets an exception escape fails with what it was, and the next case runs.
 bool RunCase(const TestCase& test) {

@@ -37,42 +37,42 @@ struct Text {
   bool Contains(const char* part) const { return strstr(data, part) != nullptr; }
 };
 
-#define EXPECT_TRUE(condition)                                              \
-  do {                                                                      \
+#define EXPECT_TRUE(condition)                                             \
+  do {                                                                     \
     if (!(condition)) ReportFailure(__FILE__, __LINE__, "%s", #condition); \
   } while (0)
 
-#define EXPECT_EQ(actual, expected)                                                           \
-  do {                                                                                        \
-    const long long pellim_actual = static_cast<long long>(actual);                          \
-    const long long pellim_expected = static_cast<long long>(expected);                      \
-    if (pellim_actual != pellim_expected)                                                    \
+#define EXPECT_EQ(actual, expected)                                                             \
+  do {                                                                                          \
+    const long long pellim_actual = static_cast<long long>(actual);                             \
+    const long long pellim_expected = static_cast<long long>(expected);                         \
+    if (pellim_actual != pellim_expected)                                                       \
       ReportFailure(__FILE__, __LINE__, "%s is %lld (0x%llx), expected %lld (0x%llx)", #actual, \
-                    pellim_actual, pellim_actual, pellim_expected, pellim_expected);          \
+                    pellim_actual, pellim_actual, pellim_expected, pellim_expected);            \
   } while (0)
 
 #define EXPECT_STREQ(actual, expected)                                                     \
   do {                                                                                     \
     const char* pellim_actual = (actual);                                                  \
     const char* pellim_expected = (expected);                                              \
-    if (pellim_actual == nullptr || strcmp(pellim_actual, pellim_expected) != 0)          \
-      ReportFailure(__FILE__, __LINE__, "%s is \"%s\",\n      expected \"%s\"", #actual,    \
+    if (pellim_actual == nullptr || strcmp(pellim_actual, pellim_expected) != 0)           \
+      ReportFailure(__FILE__, __LINE__, "%s is \"%s\",\n      expected \"%s\"", #actual,   \
                     pellim_actual != nullptr ? pellim_actual : "(null)", pellim_expected); \
   } while (0)
 
-#define EXPECT_CONTAINS(actual, part)                                                     \
-  do {                                                                                    \
-    const char* pellim_actual = (actual);                                                 \
-    if (pellim_actual == nullptr || strstr(pellim_actual, (part)) == nullptr)            \
-      ReportFailure(__FILE__, __LINE__, "%s is \"%s\", which lacks \"%s\"", #actual,      \
-                    pellim_actual != nullptr ? pellim_actual : "(null)", (part));         \
+#define EXPECT_CONTAINS(actual, part)                                                \
+  do {                                                                               \
+    const char* pellim_actual = (actual);                                            \
+    if (pellim_actual == nullptr || strstr(pellim_actual, (part)) == nullptr)        \
+      ReportFailure(__FILE__, __LINE__, "%s is \"%s\", which lacks \"%s\"", #actual, \
+                    pellim_actual != nullptr ? pellim_actual : "(null)", (part));    \
   } while (0)
 
 // Stops the running case (after the failure is reported) when what follows depends on it.
-#define ASSERT_TRUE(condition)                                              \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
-      ReportFailure(__FILE__, __LINE__, "%s", #condition);                 \
-      return;                                                               \
-    }                                                                       \
+#define ASSERT_TRUE(condition)                             \
+  do {                                                     \
+    if (!(condition)) {                                    \
+      ReportFailure(__FILE__, __LINE__, "%s", #condition); \
+      return;                                              \
+    }                                                      \
   } while (0)

@@ -11,8 +11,8 @@ namespace {
 struct Caught {
   bool caught = false;
   Text what;
-  Text type_name;   // typeid(e).name(), undecorated by the runtime
-  Text raw_name;    // the decorated name the runtime matched the catch by
+  Text type_name;                  // typeid(e).name(), undecorated by the runtime
+  Text raw_name;                   // the decorated name the runtime matched the catch by
   bool text_is_in_object = false;  // what() is the text pointer of the object's layout
 };
 
@@ -65,12 +65,12 @@ void ExpectSeen(const Caught& seen, const Expected& expected, const char* row, c
   }
   if (expected.contains2 == nullptr) {
     if (!(seen.what == expected.what)) {
-      ReportFailure(__FILE__, __LINE__, "%s as %s: what() is \"%s\",\n      expected \"%s\"",
-                    row, as, seen.what.data, expected.what);
+      ReportFailure(__FILE__, __LINE__, "%s as %s: what() is \"%s\",\n      expected \"%s\"", row,
+                    as, seen.what.data, expected.what);
     }
   } else if (!seen.what.Contains(expected.what) || !seen.what.Contains(expected.contains2)) {
-    ReportFailure(__FILE__, __LINE__, "%s as %s: what() is \"%s\", expected \"%s\" and \"%s\"",
-                  row, as, seen.what.data, expected.what, expected.contains2);
+    ReportFailure(__FILE__, __LINE__, "%s as %s: what() is \"%s\", expected \"%s\" and \"%s\"", row,
+                  as, seen.what.data, expected.what, expected.contains2);
   }
   if (expected.type_name != nullptr && !(seen.type_name == expected.type_name)) {
     ReportFailure(__FILE__, __LINE__, "%s as %s: typeid name is \"%s\", expected \"%s\"", row, as,
@@ -83,8 +83,7 @@ void ExpectSeen(const Caught& seen, const Expected& expected, const char* row, c
 
 // Catches the failure by reference as E and as each base in turn, and by value as E.
 template <class E, class... Bases, class Failure>
-void ExpectCaughtAs(const char* row, const char* names, const Expected& expected,
-                    Failure&& fail) {
+void ExpectCaughtAs(const char* row, const char* names, const Expected& expected, Failure&& fail) {
   const int foreign_before = ForeignTextFrees();
   ExpectSeen(CatchByReference<E>(fail), expected, row, "its own type");
   (ExpectSeen(CatchByReference<Bases>(fail), expected, row, names), ...);
@@ -105,8 +104,7 @@ void ShortLineIsOutOfRange() {
   const WidePath path = folder.Write(L"short.M", "M  AB 1       12,5\nM\n");
   RecordingSink sink;
   ExpectCaughtAs<std::out_of_range, std::logic_error, std::exception>(
-      "short line", "logic_error, exception",
-      {kShortLineText, nullptr, "class std::out_of_range"},
+      "short line", "logic_error, exception", {kShortLineText, nullptr, "class std::out_of_range"},
       [&] { plugin.Import(path.c_str(), &sink); });
   // The dynamic type is there for dynamic_cast too.
   try {
@@ -158,9 +156,9 @@ void MissingFileIsRuntimeErrorWithItsCause() {
   RecordingSink sink;
   // The plug-in throws std::system_error; a host of another runtime catches it as the
   // runtime_error it derives from (its error category cannot cross), with the cause in the text.
-  ExpectCaughtAs<std::runtime_error, std::exception>(
-      "missing file", "exception", {"cannot open", "No such file", nullptr},
-      [&] { plugin.Import(path.c_str(), &sink); });
+  ExpectCaughtAs<std::runtime_error, std::exception>("missing file", "exception",
+                                                     {"cannot open", "No such file", nullptr},
+                                                     [&] { plugin.Import(path.c_str(), &sink); });
   Caught seen = CatchByReference<std::exception>([&] { plugin.Import(path.c_str(), &sink); });
   printf("  missing file: typeid name \"%s\", what() \"%s\"\n", seen.type_name.data,
          seen.what.data);

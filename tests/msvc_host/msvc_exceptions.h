@@ -40,7 +40,9 @@ class exception {
   exception(const exception& other) noexcept;
   exception& operator=(const exception& other) noexcept;
   virtual ~exception() noexcept;
-  virtual const char* what() const noexcept { return _What != nullptr ? _What : "Unknown exception"; }
+  virtual const char* what() const noexcept {
+    return _What != nullptr ? _What : "Unknown exception";
+  }
 
  private:
   void Assign(const exception& other) noexcept;

@@ -135,7 +135,8 @@ WidePath& WidePath::Append(wchar_t c, size_t count) {
 
 WidePath ProgramFolder() {
   WidePath path;
-  const DWORD length = GetModuleFileNameW(nullptr, path.data, sizeof path.data / sizeof path.data[0]);
+  const DWORD length =
+      GetModuleFileNameW(nullptr, path.data, sizeof path.data / sizeof path.data[0]);
   size_t folder_length = 0;
   for (DWORD i = 0; i < length; ++i) {
     if (path.data[i] == L'\\' || path.data[i] == L'/') folder_length = i + 1;
@@ -179,8 +180,8 @@ WidePath ScratchFolder::Write(const wchar_t* name, const char* content, size_t s
     return WidePath();
   }
   DWORD written = 0;
-  const bool ok = WriteFile(file, content, static_cast<DWORD>(size), &written, nullptr) != 0 &&
-                  written == size;
+  const bool ok =
+      WriteFile(file, content, static_cast<DWORD>(size), &written, nullptr) != 0 && written == size;
   CloseHandle(file);
   if (count_ < static_cast<int>(sizeof written_ / sizeof written_[0])) written_[count_++] = path;
   if (!ok) ReportFailure(__FILE__, __LINE__, "cannot write a scratch file");

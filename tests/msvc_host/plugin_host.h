@@ -55,8 +55,7 @@ enum class SinkThrow { kNothing, kHostError, kHostRuntimeError };
 // `SetName "AB"`), and throws at the k-th call (counting from 1) when told to.
 class RecordingSink : public IImportSink {
  public:
-  explicit RecordingSink(bool record = true, SinkThrow what = SinkThrow::kNothing,
-                         int throw_at = 0)
+  explicit RecordingSink(bool record = true, SinkThrow what = SinkThrow::kNothing, int throw_at = 0)
       : record_(record), throw_what_(what), throw_at_(throw_at) {}
 
   int calls() const { return calls_; }

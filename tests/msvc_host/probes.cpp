@@ -43,8 +43,8 @@ long long CommittedBytes() {
 void ExpectNoGrowth(const ResourceSnapshot& before, const ResourceSnapshot& after,
                     long long heap_slack, long long committed_slack, const char* what) {
   printf("  %s: handles %d -> %d, heap in use %lld -> %lld, committed %lld -> %lld\n", what,
-         before.handles, after.handles, before.heap_bytes, after.heap_bytes,
-         before.committed_bytes, after.committed_bytes);
+         before.handles, after.handles, before.heap_bytes, after.heap_bytes, before.committed_bytes,
+         after.committed_bytes);
   if (after.handles > before.handles) {
     ReportFailure(__FILE__, __LINE__, "%s left %d more open handles", what,
                   after.handles - before.handles);

@@ -20,12 +20,24 @@ bool FailOnce(LoadedPlugin& plugin, const Failures& files, int kind) {
   RecordingSink sink(false);
   try {
     switch (kind) {
-      case 0: plugin.Import(files.short_line.c_str(), &sink); break;
-      case 1: plugin.Import(files.missing.c_str(), &sink); break;
-      case 2: plugin.Import(nullptr, &sink); break;
-      case 3: plugin.Import(files.short_line.c_str(), nullptr); break;
-      case 4: plugin.Import(files.outside_code_page.c_str(), &sink); break;
-      default: plugin.Import(files.overlong_name.c_str(), &sink); break;
+      case 0:
+        plugin.Import(files.short_line.c_str(), &sink);
+        break;
+      case 1:
+        plugin.Import(files.missing.c_str(), &sink);
+        break;
+      case 2:
+        plugin.Import(nullptr, &sink);
+        break;
+      case 3:
+        plugin.Import(files.short_line.c_str(), nullptr);
+        break;
+      case 4:
+        plugin.Import(files.outside_code_page.c_str(), &sink);
+        break;
+      default:
+        plugin.Import(files.overlong_name.c_str(), &sink);
+        break;
     }
   } catch (const std::exception&) {
     return kind <= 4;
@@ -86,8 +98,7 @@ void EachFailureRestoresStackAndChain() {
     uint32_t esp_after = 0;
     try {
       esp_before = StackPointer();
-      plugin.Import(kind == 0 ? short_line.c_str() : kind == 1 ? missing.c_str() : nullptr,
-                    &sink);
+      plugin.Import(kind == 0 ? short_line.c_str() : kind == 1 ? missing.c_str() : nullptr, &sink);
     } catch (const std::exception&) {
     }
     esp_after = StackPointer();

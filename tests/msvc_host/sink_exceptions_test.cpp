@@ -47,9 +47,10 @@ void ExpectThrowsBackAtEveryCall(SinkThrow what) {
     } catch (...) {
     }
     if (returned || !caught_own || sink.calls() != k || sink.finished()) {
-      ReportFailure(__FILE__, __LINE__,
-                    "throw at call %d of %d: %s, %d calls, %s", k, calls,
-                    returned ? "Import returned" : caught_own ? "caught unchanged" : "changed",
+      ReportFailure(__FILE__, __LINE__, "throw at call %d of %d: %s, %d calls, %s", k, calls,
+                    returned     ? "Import returned"
+                    : caught_own ? "caught unchanged"
+                                 : "changed",
                     sink.calls(), sink.finished() ? "finished" : "not finished");
     }
     if (ExceptionChainHead() != chain) {
@@ -60,7 +61,9 @@ void ExpectThrowsBackAtEveryCall(SinkThrow what) {
   ExpectNoGrowth(before, ResourceSnapshot::Take(), 4096, 1 << 20, "a throw at every call");
 }
 
-void HostErrorAtEveryCallComesBackUnchanged() { ExpectThrowsBackAtEveryCall(SinkThrow::kHostError); }
+void HostErrorAtEveryCallComesBackUnchanged() {
+  ExpectThrowsBackAtEveryCall(SinkThrow::kHostError);
+}
 
 void HostRuntimeErrorAtEveryCallComesBackUnchanged() {
   ExpectThrowsBackAtEveryCall(SinkThrow::kHostRuntimeError);
@@ -73,7 +76,8 @@ WidePath WriteLargeFile(ScratchFolder& folder) {
   constexpr size_t kLineSize = sizeof kLine - 1;
   char* content = static_cast<char*>(HostAllocate(kSize));
   if (content == nullptr) return WidePath();
-  for (size_t at = 0; at + kLineSize <= kSize; at += kLineSize) memcpy(content + at, kLine, kLineSize);
+  for (size_t at = 0; at + kLineSize <= kSize; at += kLineSize)
+    memcpy(content + at, kLine, kLineSize);
   const size_t used = kSize / kLineSize * kLineSize;
   WidePath path = folder.Write(L"large.M", content, used);
   HostFree(content);

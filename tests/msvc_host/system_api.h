@@ -68,8 +68,7 @@ struct MemoryRegion {
 static_assert(sizeof(MemoryRegion) == 28);
 constexpr DWORD kMemCommit = 0x1000;
 constexpr DWORD kMemFree = 0x10000;
-PELLIM_SYSTEM size_t __stdcall VirtualQuery(const void* address, MemoryRegion* region,
-                                            size_t size);
+PELLIM_SYSTEM size_t __stdcall VirtualQuery(const void* address, MemoryRegion* region, size_t size);
 
 // oleaut32
 PELLIM_SYSTEM void __stdcall SysFreeString(BSTR text);
