@@ -1,9 +1,9 @@
 // What works before anything fails: the plug-in loads, answers CheckFormat through its table
-// and feeds a sink of the host's every call of a successful import, with the stack balanced.
+// and feeds a sink of the host's every call of a successful import, and Import returns with
+// the stack, the callee-saved registers and FS:[0] as it found them.
 
 #include "check.h"
 #include "plugin_host.h"
-#include "probes.h"
 
 namespace {
 
@@ -33,6 +33,16 @@ void NameAndFormatCheck() {
   }
 }
 
+// Import pops its three arguments and leaves the registers a stdcall callee must keep, and the
+// exception registration chain, as it found them.
+void ExpectCleanReturn(const LoadedPlugin::Return& r) {
+  EXPECT_EQ(r.stack_bytes_left, 0);
+  EXPECT_TRUE(!r.ebx_changed);
+  EXPECT_TRUE(!r.esi_changed);
+  EXPECT_TRUE(!r.edi_changed);
+  EXPECT_TRUE(!r.chain_changed);
+}
+
 void ImportReachesEverySinkOperationInOrder() {
   LoadedPlugin plugin;
   ASSERT_TRUE(plugin.ready());
@@ -41,10 +51,8 @@ void ImportReachesEverySinkOperationInOrder() {
   const WidePath path =
       folder.Write(L"baseline.M", "M  AB 1       12,5\r\nG NAME     1.5       2.5\r\n");
   RecordingSink sink;
-  const uint32_t esp_before = StackPointer();
   plugin.Import(path.c_str(), &sink);
-  const uint32_t esp_after = StackPointer();
-  EXPECT_EQ(esp_after, esp_before);
+  ExpectCleanReturn(plugin.last_return());
   EXPECT_STREQ(sink.events(),
                "SetSize 44\n"
                "SetSourceName \"baseline\"\n"
@@ -64,6 +72,7 @@ void SampleFileImportsToTheEnd() {
   path.Append(L"msvc_host_sample.M");
   RecordingSink sink;
   plugin.Import(path.c_str(), &sink);
+  ExpectCleanReturn(plugin.last_return());
   EXPECT_TRUE(sink.finished());
   EXPECT_CONTAINS(sink.events(),
                   "SetName \"RIVER\"\nSetValueB 0.5\nSetValueA 1234.56\nSetKind 1\n");

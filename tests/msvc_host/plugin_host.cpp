@@ -18,6 +18,60 @@ Fn SlotOf(void* object, int slot) {
   return reinterpret_cast<Fn>(table[slot]);
 }
 
+// Calls a stdcall function of three arguments with EBX, ESI and EDI set to marks, and reports
+// in *stack_bytes_left how far ESP ended from where the callee must leave it. Returns a bit for
+// each of EBX (1), ESI (2), EDI (4) and FS:[0] (8) that the call changed. An exception passes
+// through it untouched: on x86 the system finds handlers through FS:[0], and this frame
+// registers none.
+extern "C" uint32_t __cdecl CallCheckingRegisters(void* function, uint32_t a, uint32_t b,
+                                                  uint32_t c, int32_t* stack_bytes_left);
+__asm__(R"(
+    .text
+    .globl _CallCheckingRegisters
+_CallCheckingRegisters:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl %fs:0
+    movl $0x5eed0001, %ebx
+    movl $0x5eed0002, %esi
+    movl $0x5eed0003, %edi
+    pushl 20(%ebp)
+    pushl 16(%ebp)
+    pushl 12(%ebp)
+    call *8(%ebp)
+    leal -16(%ebp), %eax
+    subl %esp, %eax
+    movl 24(%ebp), %edx
+    movl %eax, (%edx)
+    xorl %eax, %eax
+    cmpl $0x5eed0001, %ebx
+    je 1f
+    orl $1, %eax
+1:  cmpl $0x5eed0002, %esi
+    je 2f
+    orl $2, %eax
+2:  cmpl $0x5eed0003, %edi
+    je 3f
+    orl $4, %eax
+3:  movl %fs:0, %edx
+    cmpl -16(%ebp), %edx
+    je 4f
+    orl $8, %eax
+4:  leal -12(%ebp), %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+
+uint32_t Word(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
 }  // namespace
 
 LoadedPlugin::LoadedPlugin() : module_(nullptr), object_(nullptr) {
@@ -44,7 +98,13 @@ LoadedPlugin::~LoadedPlugin() {
 }
 
 void LoadedPlugin::Import(const wchar_t* path, IImportSink* sink) {
-  SlotOf<ImportFn>(object_, kImport)(object_, path, sink);
+  last_return_ = Return{};
+  int32_t bytes_left = 0;
+  const uint32_t changed =
+      CallCheckingRegisters(reinterpret_cast<void*>(SlotOf<ImportFn>(object_, kImport)),
+                            Word(object_), Word(path), Word(sink), &bytes_left);
+  last_return_ = {bytes_left, (changed & 1) != 0, (changed & 2) != 0, (changed & 4) != 0,
+                  (changed & 8) != 0};
 }
 
 bool LoadedPlugin::CheckFormat(const char* first_line, const char* second_line) {

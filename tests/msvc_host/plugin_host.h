@@ -33,12 +33,24 @@ class LoadedPlugin {
   LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
   bool ready() const { return object_ != nullptr; }
+  // Import (slot 11). Each call goes through a thunk that checks what a stdcall callee must
+  // leave as it found: when Import returns, last_return() tells what it did not.
   void Import(const wchar_t* path, IImportSink* sink);
   bool CheckFormat(const char* first_line, const char* second_line);
   // The plug-in's name, through GetName (slot 3) and SysFreeString.
   void Name(Text& name);
 
+  struct Return {
+    int32_t stack_bytes_left;  // ESP after the call minus where the callee must leave it
+    bool ebx_changed;
+    bool esi_changed;
+    bool edi_changed;
+    bool chain_changed;  // FS:[0]
+  };
+  const Return& last_return() const { return last_return_; }
+
  private:
+  Return last_return_{};
   HMODULE module_;
   void* object_;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // What an import may leave behind in the host's process, measured from outside the plug-in:
-// open handles, heap blocks, committed memory, the stack pointer and the head of the exception
-// registration chain.
+// open handles, heap blocks, committed memory and the head of the exception registration chain.
 
 #include "system_api.h"
 
@@ -12,12 +11,6 @@ int OpenHandleCount();
 long long HeapBytesInUse();
 // Committed bytes of the process's address space.
 long long CommittedBytes();
-
-inline uint32_t StackPointer() {
-  uint32_t esp;
-  __asm__ volatile("movl %%esp, %0" : "=r"(esp));
-  return esp;
-}
 
 // FS:[0], the innermost exception registration record of the thread.
 inline uint32_t ExceptionChainHead() {

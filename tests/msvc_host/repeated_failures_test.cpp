@@ -1,6 +1,6 @@
 // Ten thousand failing imports in one process: each failure of the table in turn, caught by the
-// host, and afterwards as many open handles and heap bytes as before, the stack pointer and the
-// head of the exception registration chain where they were around every call.
+// host, and afterwards as many open handles and heap bytes as before, and the head of the
+// exception registration chain back at the host's own record after every catch.
 
 #include "check.h"
 #include "plugin_host.h"
@@ -15,9 +15,14 @@ struct Failures {
   WidePath overlong_name;
 };
 
-// Runs one failing import of the given kind; false if it did not fail as the host expects.
-bool FailOnce(LoadedPlugin& plugin, const Failures& files, int kind) {
+enum class Outcome { kFailedAsExpected, kWrong, kChainMoved };
+
+// Runs one failing import of the given kind, and tells whether it failed as the host expects
+// and left FS:[0] at this frame's own registration record once the host's catch was done.
+Outcome FailOnce(LoadedPlugin& plugin, const Failures& files, int kind) {
   RecordingSink sink(false);
+  const uint32_t chain = ExceptionChainHead();
+  bool expected = false;
   try {
     switch (kind) {
       case 0:
@@ -40,11 +45,12 @@ bool FailOnce(LoadedPlugin& plugin, const Failures& files, int kind) {
         break;
     }
   } catch (const std::exception&) {
-    return kind <= 4;
+    expected = kind <= 4;
   } catch (const ATL::CAtlException& e) {
-    return kind == 5 && static_cast<uint32_t>(e.m_hr) == 0x80070057u;
+    expected = kind == 5 && static_cast<uint32_t>(e.m_hr) == 0x80070057u;
   }
-  return false;
+  if (ExceptionChainHead() != chain) return Outcome::kChainMoved;
+  return expected ? Outcome::kFailedAsExpected : Outcome::kWrong;
 }
 
 constexpr int kKinds = 6;
@@ -67,50 +73,21 @@ void TenThousandFailingImportsLeaveNothingBehind() {
 
   constexpr int kImports = 10000;
   int wrong = 0;
-  int stack_moved = 0;
   int chain_moved = 0;
-  const uint32_t chain = ExceptionChainHead();
-  const uint32_t esp = StackPointer();
   for (int i = 0; i < kImports; ++i) {
-    if (!FailOnce(plugin, files, i % kKinds)) ++wrong;
-    if (StackPointer() != esp) ++stack_moved;
-    if (ExceptionChainHead() != chain) ++chain_moved;
+    const Outcome outcome = FailOnce(plugin, files, i % kKinds);
+    if (outcome == Outcome::kWrong) ++wrong;
+    if (outcome == Outcome::kChainMoved) ++chain_moved;
   }
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(stack_moved, 0);
   EXPECT_EQ(chain_moved, 0);
   // Less than one byte per import: no import leaves a block behind.
   ExpectNoGrowth(before, ResourceSnapshot::Take(), kImports / 2, 1 << 20, "10000 failing imports");
 }
 
-// Within one call: the stack pointer and FS:[0] right after a failing Import are what they were
-// right before it, whatever the failure.
-void EachFailureRestoresStackAndChain() {
-  LoadedPlugin plugin;
-  ASSERT_TRUE(plugin.ready());
-  ScratchFolder folder;
-  const WidePath short_line = folder.Write(L"short.M", "M  AB 1       12,5\nM\n");
-  const WidePath missing = folder.PathOf(L"absent.M");
-  for (int kind = 0; kind < 3; ++kind) {
-    RecordingSink sink(false);
-    const uint32_t chain = ExceptionChainHead();
-    uint32_t esp_before = 0;
-    uint32_t esp_after = 0;
-    try {
-      esp_before = StackPointer();
-      plugin.Import(kind == 0 ? short_line.c_str() : kind == 1 ? missing.c_str() : nullptr, &sink);
-    } catch (const std::exception&) {
-    }
-    esp_after = StackPointer();
-    EXPECT_EQ(esp_after, esp_before);
-    EXPECT_EQ(ExceptionChainHead(), chain);
-  }
-}
-
 constexpr TestCase kCases[] = {
     {"repeated.TenThousandFailingImportsLeaveNothingBehind",
      TenThousandFailingImportsLeaveNothingBehind},
-    {"repeated.EachFailureRestoresStackAndChain", EachFailureRestoresStackAndChain},
 };
 
 }  // namespace
