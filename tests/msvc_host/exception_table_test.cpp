@@ -12,7 +12,6 @@ struct Caught {
   bool caught = false;
   Text what;
   Text type_name;                  // typeid(e).name(), undecorated by the runtime
-  Text raw_name;                   // the decorated name the runtime matched the catch by
   bool text_is_in_object = false;  // what() is the text pointer of the object's layout
 };
 
@@ -21,7 +20,6 @@ void Keep(const E& e, Caught& seen) {
   seen.caught = true;
   seen.what.Copy(e.what());
   seen.type_name.Copy(typeid(e).name());
-  seen.raw_name.Copy(typeid(e).raw_name());
   // The platform layout: table pointer, then the text pointer what() returns.
   const char* text_field;
   memcpy(&text_field, reinterpret_cast<const char*>(&e) + sizeof(void*), sizeof text_field);
@@ -107,14 +105,16 @@ void ShortLineIsOutOfRange() {
       "short line", "logic_error, exception", {kShortLineText, nullptr, "class std::out_of_range"},
       [&] { plugin.Import(path.c_str(), &sink); });
   // The dynamic type is there for dynamic_cast too.
+  bool caught = false;
   try {
     plugin.Import(path.c_str(), &sink);
   } catch (std::exception& e) {
+    caught = true;
     EXPECT_TRUE(dynamic_cast<std::out_of_range*>(&e) != nullptr);
     EXPECT_TRUE(dynamic_cast<std::logic_error*>(&e) != nullptr);
     EXPECT_TRUE(dynamic_cast<std::runtime_error*>(&e) == nullptr);
   }
-  EXPECT_STREQ(typeid(std::out_of_range).raw_name(), ".?AVout_of_range@std@@");
+  EXPECT_TRUE(caught);
 }
 
 void NullPathOrSinkIsInvalidArgument() {

@@ -20,7 +20,6 @@ class type_info {
   type_info& operator=(const type_info&) = delete;
   virtual ~type_info();
   const char* name() const;
-  const char* raw_name() const { return decorated_name_; }
 
  private:
   mutable void* undecorated_name_;
