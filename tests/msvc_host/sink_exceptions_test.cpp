@@ -21,44 +21,59 @@ int CallsOfSampleImport(LoadedPlugin& plugin) {
   return sink.finished() ? sink.calls() : 0;
 }
 
+// One import of the sample whose sink throws at call k; reports what did not come back as it
+// should.
+void ExpectThrowBackAt(LoadedPlugin& plugin, const WidePath& path, SinkThrow what, int k,
+                       int calls) {
+  RecordingSink sink(false, what, k);
+  const uint32_t chain = ExceptionChainHead();
+  bool returned = false;
+  bool caught_own = false;
+  try {
+    plugin.Import(path.c_str(), &sink);
+    returned = true;
+  } catch (const HostError& e) {
+    caught_own = what == SinkThrow::kHostError && e.code == k;
+  } catch (const std::runtime_error& e) {
+    Text expected;
+    expected.Format("the host's sink refuses call %d", k);
+    caught_own = what == SinkThrow::kHostRuntimeError && expected == e.what() &&
+                 strcmp(typeid(e).name(), "class std::runtime_error") == 0;
+  } catch (...) {
+  }
+  if (returned || !caught_own || sink.calls() != k || sink.finished()) {
+    ReportFailure(__FILE__, __LINE__, "throw at call %d of %d: %s, %d calls, %s", k, calls,
+                  returned     ? "Import returned"
+                  : caught_own ? "caught unchanged"
+                               : "changed",
+                  sink.calls(), sink.finished() ? "finished" : "not finished");
+  }
+  if (ExceptionChainHead() != chain) {
+    ReportFailure(__FILE__, __LINE__, "throw at call %d: FS:[0] moved", k);
+  }
+}
+
+// The table is run twice: the first round lets the runtimes make what they make once, the
+// second must leave every heap byte and handle where it found them, and names each k whose
+// import did not.
 void ExpectThrowsBackAtEveryCall(SinkThrow what) {
   LoadedPlugin plugin;
   ASSERT_TRUE(plugin.ready());
   const int calls = CallsOfSampleImport(plugin);
   ASSERT_TRUE(calls > 20);
   const WidePath path = SamplePath();
+  for (int k = 1; k <= calls; ++k) ExpectThrowBackAt(plugin, path, what, k, calls);
+
   const int foreign_before = ForeignTextFrees();
   const ResourceSnapshot before = ResourceSnapshot::Take();
-  const uint32_t chain = ExceptionChainHead();
   for (int k = 1; k <= calls; ++k) {
-    RecordingSink sink(false, what, k);
-    bool returned = false;
-    bool caught_own = false;
-    try {
-      plugin.Import(path.c_str(), &sink);
-      returned = true;
-    } catch (const HostError& e) {
-      caught_own = what == SinkThrow::kHostError && e.code == k;
-    } catch (const std::runtime_error& e) {
-      Text expected;
-      expected.Format("the host's sink refuses call %d", k);
-      caught_own = what == SinkThrow::kHostRuntimeError && expected == e.what() &&
-                   strcmp(typeid(e).name(), "class std::runtime_error") == 0;
-    } catch (...) {
-    }
-    if (returned || !caught_own || sink.calls() != k || sink.finished()) {
-      ReportFailure(__FILE__, __LINE__, "throw at call %d of %d: %s, %d calls, %s", k, calls,
-                    returned     ? "Import returned"
-                    : caught_own ? "caught unchanged"
-                                 : "changed",
-                    sink.calls(), sink.finished() ? "finished" : "not finished");
-    }
-    if (ExceptionChainHead() != chain) {
-      ReportFailure(__FILE__, __LINE__, "throw at call %d: FS:[0] moved", k);
-    }
+    const long long heap_before = HeapBytesInUse();
+    ExpectThrowBackAt(plugin, path, what, k, calls);
+    const long long growth = HeapBytesInUse() - heap_before;
+    if (growth > 0) printf("  throw at call %d: %lld heap bytes more in use\n", k, growth);
   }
   EXPECT_EQ(ForeignTextFrees(), foreign_before);
-  ExpectNoGrowth(before, ResourceSnapshot::Take(), 4096, 1 << 20, "a throw at every call");
+  ExpectNoGrowth(before, ResourceSnapshot::Take(), 0, 1 << 20, "a throw at every call");
 }
 
 void HostErrorAtEveryCallComesBackUnchanged() {
