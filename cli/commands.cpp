@@ -68,6 +68,16 @@ std::string GuidText(const GUID& id) {
   return text;
 }
 
+// The cause in the text of the plug-in's failure to open or read the data file, which on
+// Windows reaches a host as std::runtime_error (a std::system_error inside the plug-in), or
+// nothing for another failure.
+std::optional<std::string_view> FileFailureCause(std::string_view what) {
+  for (std::string_view failure : {"cannot open the data file: ", "cannot read the data file: "}) {
+    if (what.starts_with(failure)) return what.substr(failure.size());
+  }
+  return std::nullopt;
+}
+
 // The outcome of one file's import, once the sink's records are in hand.
 struct ImportOutcome {
   int status = kExitSuccess;
@@ -83,6 +93,14 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     outcome.problem = std::move(problem);
     outcome.line = at_line ? sink.lines() : 0;
   };
+  // The data file could not be opened or read: what is the plug-in's text, cause the system's.
+  auto file_failure = [&](std::string_view what, std::string cause) {
+    if (what.starts_with("cannot read")) {
+      fail(kExitIoError, "cannot read: " + cause, false);
+    } else {
+      fail(kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or(cause), false);
+    }
+  };
   // A folder opens as a stream on some systems and would read as an empty file.
   if (IsFolder(file.path)) {
     fail(kExitIoError, "cannot open: is a folder, not a file", false);
@@ -94,12 +112,7 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     fail(kExitDataError,
          "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);
   } catch (const std::system_error& error) {
-    if (std::string_view(error.what()).starts_with("cannot read")) {
-      fail(kExitIoError, "cannot read: " + error.code().message(), false);
-    } else {
-      std::string why = WhyUnreadable(file.path).value_or(error.code().message());
-      fail(kExitIoError, "cannot open: " + why, false);
-    }
+    file_failure(error.what(), error.code().message());
   } catch (const ATL::CAtlException& error) {
     if (error.m_hr == E_INVALIDARG) {
       fail(kExitIoError, "the file name is too long for the plug-in (256 bytes or more)", false);
@@ -112,7 +125,10 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
   } catch (const std::bad_alloc&) {
     fail(kExitDataError, "out of memory", sink.lines() > 0);
   } catch (const std::runtime_error& error) {
-    if (std::string_view(error.what()).starts_with("Cannot convert wstring to string")) {
+    const std::string_view what = error.what();
+    if (std::optional<std::string_view> cause = FileFailureCause(what)) {
+      file_failure(what, std::string(*cause));
+    } else if (what.starts_with("Cannot convert wstring to string")) {
       fail(kExitIoError,
            "the path holds a character outside code page 1251, which the plug-in cannot take",
            false);

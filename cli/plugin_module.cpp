@@ -1,5 +1,6 @@
 #include "cli/plugin_module.h"
 
+#include "abi/call_plugin.h"
 #include "cli/encoding.h"
 
 #ifdef _WIN32
@@ -101,7 +102,7 @@ PluginModule::PluginModule(const std::filesystem::path& path)
 #endif
     throw ModuleError(message);
   }
-  plugin_ = factory();
+  plugin_ = Plugin::CallPlugin([&] { return factory(); });
 }
 
 PluginModule::~PluginModule() {

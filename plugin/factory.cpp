@@ -1,5 +1,6 @@
 // The factory a host finds by name.
 
+#include "plugin/boundary.h"
 #include "plugin/import_plugin.h"
 
 #ifdef _WIN32
@@ -9,7 +10,9 @@
 #endif
 
 extern "C" PELLIM_EXPORT Plugin::IOblenBasedMIP* CreatePluginOblen() {
-  Plugin::IOblenBasedMIP* plugin = new CImportPluginImpl;
-  plugin->AddRef();  // through the table, as every later count change
-  return plugin;
+  return Plugin::Boundary([] {
+    Plugin::IOblenBasedMIP* plugin = new CImportPluginImpl;
+    plugin->AddRef();  // through the table, as every later count change
+    return plugin;
+  });
 }

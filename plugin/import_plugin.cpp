@@ -5,6 +5,7 @@
 
 #include "import/format_check.h"
 #include "import/import_file.h"
+#include "plugin/boundary.h"
 
 namespace {
 
@@ -29,15 +30,18 @@ BSTR PELLIM_CALL CImportPluginImpl::GetFileFilter() { return SysAllocString(kFil
 BSTR PELLIM_CALL CImportPluginImpl::GetFormatName() { return SysAllocString(kName); }
 
 void PELLIM_CALL CImportPluginImpl::Import(const wchar_t* path, IImportSink* sink) {
-  // A null path or sink would otherwise be read through; the host hears of it as of any other
-  // failed import, before its sink hears anything.
-  if (path == nullptr) throw std::invalid_argument("Import: the path is null");
-  if (sink == nullptr) throw std::invalid_argument("Import: the sink is null");
-  ImportFile(std::wstring(path), sink);
+  return Plugin::Boundary([&] {
+    // A null path or sink would otherwise be read through; the host hears of it as of any
+    // other failed import, before its sink hears anything.
+    if (path == nullptr) throw std::invalid_argument("Import: the path is null");
+    if (sink == nullptr) throw std::invalid_argument("Import: the sink is null");
+    Plugin::WithHostSink(sink,
+                         [&](IImportSink* guarded) { ImportFile(std::wstring(path), guarded); });
+  });
 }
 
 bool PELLIM_CALL CImportPluginImpl::CheckFormat(const char* first_line, const char* second_line) {
-  return CheckFormatLines(first_line, second_line);
+  return Plugin::Boundary([&] { return CheckFormatLines(first_line, second_line); });
 }
 
 std::int32_t PELLIM_CALL CImportPluginImpl::QueryCount() { return 0; }

@@ -4,8 +4,10 @@
 // first, passes the plug-in a sink that is nothing but a table of thirteen stdcall pointers, and
 // reads the export table, the import table and the version record from the module itself.
 //
-// Nothing here includes abi/ or plugin/: a declaration shared with the plug-in would agree with
-// it even when both are wrong.
+// Nothing here includes plugin/ or the interface declarations of abi/: a declaration shared with
+// the plug-in would agree with it even when both are wrong. The one header of ours it takes is
+// abi/call_plugin.h, as every host built with MinGW does: the module's failures leave it as
+// exceptions of the platform's own compiler, which that header turns into GCC's.
 
 #include <windows.h>
 // After windows.h, which they build on.
@@ -29,6 +31,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "abi/call_plugin.h"
 #include "platform/atl_exception.h"
 
 namespace {
@@ -591,7 +594,7 @@ class ImportThroughTableTest : public PluginTableTest {
   template <class E, class Check>
   void ExpectImportThrows(const wchar_t* path, void* sink, Check check) {
     try {
-      SlotOf<ImportFn>(plugin_, kImport)(plugin_, path, sink);
+      Plugin::CallPlugin([&] { SlotOf<ImportFn>(plugin_, kImport)(plugin_, path, sink); });
       ADD_FAILURE() << "Import returned; expected " << typeid(E).name();
     } catch (const E& e) {
       check(e);
@@ -661,8 +664,12 @@ TEST_F(ImportThroughTableTest, CanContinueIsReadFromItsLowByteOnly) {
 TEST_F(ImportThroughTableTest, ShortLineThrowsOutOfRangeAndLeavesTheEarlierCallsStanding) {
   const std::wstring path = folder_.Write(L"short.M", "M AB\r\n");
   RecordingSink sink;
-  ExpectImportThrows<std::out_of_range>(path.c_str(), sink.host_pointer(),
-                                        [](const std::out_of_range&) {});
+  ExpectImportThrows<std::out_of_range>(
+      path.c_str(), sink.host_pointer(), [](const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(),
+                     "line 1: the line is too short for its record (M needs 7 characters, G, I "
+                     "and K need 18)");
+      });
   EXPECT_THAT(sink.events(),
               ElementsAreArray(Joined({
                   Announcement(5, "short"),
@@ -693,26 +700,28 @@ TEST_F(ImportThroughTableTest, OverlongFileNameThrowsAtlExceptionWithInvalidArg)
   EXPECT_THAT(sink.events(), IsEmpty());
 }
 
-TEST_F(ImportThroughTableTest, MissingFileThrowsSystemErrorBeforeAnySinkCall) {
+TEST_F(ImportThroughTableTest, MissingFileThrowsRuntimeErrorWithTheCauseBeforeAnySinkCall) {
   const std::wstring path = folder_.PathOf(L"absent.M");
   RecordingSink sink;
-  ExpectImportThrows<std::system_error>(path.c_str(), sink.host_pointer(),
-                                        [](const std::system_error& e) {
-                                          // "File not found" is 2 both as a Windows error and as
-                                          // errno. The category object belongs to the module's
-                                          // runtime, so only its number is compared.
-                                          EXPECT_EQ(e.code().value(), 2) << e.what();
-                                        });
+  // The module's std::system_error reaches a host as std::runtime_error: the error category a
+  // system_error refers to belongs to the module's runtime. The cause stays in the text.
+  ExpectImportThrows<std::runtime_error>(
+      path.c_str(), sink.host_pointer(), [](const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cannot open the data file: No such file or directory");
+        EXPECT_EQ(dynamic_cast<const std::system_error*>(&e), nullptr);
+      });
   EXPECT_THAT(sink.events(), IsEmpty());
 }
 
 TEST_F(ImportThroughTableTest, NullPathOrSinkThrowsInvalidArgument) {
   const std::wstring path = folder_.Write(L"present.M", "M  AB 1       12,5\n");
   RecordingSink sink;
-  ExpectImportThrows<std::invalid_argument>(nullptr, sink.host_pointer(),
-                                            [](const std::invalid_argument&) {});
-  ExpectImportThrows<std::invalid_argument>(path.c_str(), nullptr,
-                                            [](const std::invalid_argument&) {});
+  ExpectImportThrows<std::invalid_argument>(
+      nullptr, sink.host_pointer(),
+      [](const std::invalid_argument& e) { EXPECT_STREQ(e.what(), "Import: the path is null"); });
+  ExpectImportThrows<std::invalid_argument>(
+      path.c_str(), nullptr,
+      [](const std::invalid_argument& e) { EXPECT_STREQ(e.what(), "Import: the sink is null"); });
   EXPECT_THAT(sink.events(), IsEmpty());
 }
 

@@ -185,7 +185,7 @@ TEST_F(RecordSinkWithModuleTest, ReadsEveryRecordKindOfTheSample) {
   std::atomic<bool> interrupted{false};
   InterruptAtPosition progress(interrupted, -1);  // never interrupts
   RecordSink sink(interrupted, &progress);
-  module_.plugin().Import(Wide(Example("crlf.M")).c_str(), &sink);
+  Plugin::CallPlugin([&] { module_.plugin().Import(Wide(Example("crlf.M")).c_str(), &sink); });
   EXPECT_TRUE(sink.finished());
   EXPECT_EQ(sink.lines(), 5);
   EXPECT_THAT(sink.records(),
@@ -200,7 +200,7 @@ TEST_F(RecordSinkWithModuleTest, InterruptStopsTheImportCleanlyAtTheNextLine) {
   std::atomic<bool> interrupted{false};
   InterruptAtPosition progress(interrupted, 3);  // flag raised while line 3 is read
   RecordSink sink(interrupted, &progress);
-  module_.plugin().Import(Wide(Example("sample.M")).c_str(), &sink);
+  Plugin::CallPlugin([&] { module_.plugin().Import(Wide(Example("sample.M")).c_str(), &sink); });
   EXPECT_TRUE(sink.cancelled());
   EXPECT_TRUE(sink.finished()) << "a cancelled import still ends with Finish";
   EXPECT_EQ(sink.lines(), 3);

@@ -242,7 +242,7 @@ TEST_F(ImportDriverTest, PathFailuresComeBeforeAnySinkCall) {
   EXPECT_THAT(sink.events, ::testing::IsEmpty());
 }
 
-TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsTheSystemErrorBeforeAnySinkCall) {
+TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsItsCauseBeforeAnySinkCall) {
   struct Case {
     const char* what;
     std::wstring path;
@@ -259,13 +259,24 @@ TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsTheSystemErrorBeforeAnySink
     try {
       Import(c.path, sink);
       ADD_FAILURE() << "no exception";
+#ifdef _WIN32
+    } catch (const std::runtime_error& e) {
+      // On Windows the module's std::system_error reaches a host as std::runtime_error: the
+      // error category it refers to is the module's own. The cause stays in the text.
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("cannot open the data file: ")) << what;
+      if (c.error != 0) {
+        EXPECT_TRUE(what.ends_with(": " + std::generic_category().message(c.error))) << what;
+      }
+    }
+#else
     } catch (const std::system_error& e) {
-      // The error category object is the module's own on Windows, so compare the value only.
       if (c.error != 0) {
         EXPECT_EQ(e.code().value(), c.error) << e.what();
       }
       EXPECT_NE(e.code().value(), 0);
     }
+#endif
     EXPECT_THAT(sink.events, ::testing::IsEmpty());
   }
 }

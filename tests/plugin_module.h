@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "abi/call_plugin.h"
 #include "abi/interfaces.h"
 
 class PluginModule {
@@ -41,7 +42,9 @@ class PluginModule {
   PluginModule& operator=(const PluginModule&) = delete;
 
   // A new plug-in object with one reference for the caller.
-  Plugin::IOblenBasedMIP* Create() const { return factory_(); }
+  Plugin::IOblenBasedMIP* Create() const {
+    return Plugin::CallPlugin([&] { return factory_(); });
+  }
 
   static std::filesystem::path ProgramFolder() {
 #ifdef _WIN32

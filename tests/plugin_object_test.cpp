@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "abi/call_plugin.h"
 #include "plugin/import_plugin.h"
 
 namespace {
@@ -147,8 +149,10 @@ TEST(PluginObjectTest, CheckFormatLooksAtFirstCharactersOnly) {
 
 TEST(PluginObjectTest, ImportRefusesNullArgumentsBeforeTouchingTheSink) {
   PluginRef ref;
-  EXPECT_THROW(ref.plugin->Import(nullptr, nullptr), std::invalid_argument);
-  EXPECT_THROW(ref.plugin->Import(L"data.L", nullptr), std::invalid_argument);
+  EXPECT_THROW(Plugin::CallPlugin([&] { ref.plugin->Import(nullptr, nullptr); }),
+               std::invalid_argument);
+  EXPECT_THROW(Plugin::CallPlugin([&] { ref.plugin->Import(L"data.L", nullptr); }),
+               std::invalid_argument);
 }
 
 // Many threads take and give back references at once; the count must come out exact and

@@ -1,0 +1,61 @@
+#pragma once
+// Boundary: what every operation of the table that can fail runs its body through,
+//
+//   return Boundary([&] { ... });
+//
+// so that its failures reach the host as the host's platform throws them. Natively (and in any
+// build but i686 Windows) that is GCC's own exception ABI, and the body is just called. On i686
+// Windows the host is built with the platform's own compiler, whose exceptions are SEH-based and
+// cannot catch GCC's: a failure leaves as the platform's C++ exception of the matching standard
+// type with the same what() (plugin/msvc_exception.h), and an exception of the host's own sink
+// goes back to the host unchanged, in its own ABI.
+//
+// WithHostSink(sink, body) calls body with the sink the import driver is to see: on i686
+// Windows the host's sink under a guard (plugin/guarded_sink.h).
+
+#include <utility>
+
+#include "abi/import_sink.h"
+#include "plugin/guarded_sink.h"
+#include "plugin/msvc_exception.h"
+
+namespace Plugin {
+
+#ifdef PELLIM_MSVC_EXCEPTIONS
+namespace Detail {
+
+// Fills failure from the exception being handled; an exception of the host's sink in GCC's
+// ABI is thrown again from here, as it is.
+void DescribeFailure(Failure& failure);
+
+}  // namespace Detail
+#endif
+
+template <class Body>
+decltype(auto) Boundary(Body&& body) {
+#ifdef PELLIM_MSVC_EXCEPTIONS
+  // The failure is raised only after the catch block has ended: raising inside it would leave
+  // the GCC exception's end of handling unrun, and the exception with it.
+  Detail::Failure failure;
+  try {
+    return std::forward<Body>(body)();
+  } catch (...) {
+    Detail::DescribeFailure(failure);
+  }
+  Detail::RaiseFailure(failure);
+#else
+  return std::forward<Body>(body)();
+#endif
+}
+
+template <class Body>
+void WithHostSink(IImportSink* sink, Body&& body) {
+#ifdef PELLIM_MSVC_EXCEPTIONS
+  Detail::GuardedSink guarded(sink);
+  std::forward<Body>(body)(&guarded);
+#else
+  std::forward<Body>(body)(sink);
+#endif
+}
+
+}  // namespace Plugin

@@ -1,0 +1,292 @@
+#include "plugin/msvc_exception.h"
+
+#ifdef PELLIM_MSVC_EXCEPTIONS
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "abi/seh_guard.h"
+#include "platform/atl_exception.h"
+
+namespace Plugin::Detail {
+namespace {
+
+using namespace Plugin::Msvc;
+
+// The records by which the host's runtime matches, copies and destroys our exceptions, and by
+// which its typeid and dynamic_cast see their classes. Filled once at load, read only after.
+
+constexpr int kStandardTypes = 7;  // FailureType::kException .. kBadAlloc
+constexpr int kAtl = static_cast<int>(FailureType::kAtlException);
+static_assert(kAtl == kStandardTypes);
+
+struct TypeDescriptor {
+  TypeDescriptorHead head;
+  char name[32];
+};
+
+struct ClassHierarchyDescriptor;
+
+struct BaseClassDescriptor {
+  TypeDescriptor* type;
+  std::uint32_t contained_bases;
+  MemberDisplacement where;
+  std::uint32_t attributes;
+  const ClassHierarchyDescriptor* hierarchy;
+};
+constexpr std::uint32_t kHasHierarchyDescriptor = 0x40;
+
+struct ClassHierarchyDescriptor {
+  std::uint32_t signature;
+  std::uint32_t attributes;  // 0: single, non-virtual inheritance
+  std::uint32_t base_count;  // the class itself included
+  const BaseClassDescriptor* const* bases;
+};
+
+struct CompleteObjectLocator {
+  std::uint32_t signature;
+  std::uint32_t offset;
+  std::uint32_t constructor_displacement_offset;
+  TypeDescriptor* type;
+  const ClassHierarchyDescriptor* hierarchy;
+};
+
+// The locator sits in the word before the table's first slot.
+struct VirtualTable {
+  const CompleteObjectLocator* locator;
+  const void* slots[2];
+};
+
+struct CatchableTypeArray {
+  CatchableTypeArrayHead head;
+  const CatchableType* types[3];
+};
+
+// Each standard class and its bases, nearest first.
+struct StandardClass {
+  const char* name;
+  int base_count;
+  int bases[2];
+};
+constexpr StandardClass kClasses[kStandardTypes] = {
+    {".?AVexception@std@@", 0, {}},
+    {".?AVlogic_error@std@@", 1, {0}},
+    {".?AVruntime_error@std@@", 1, {0}},
+    {".?AVout_of_range@std@@", 2, {1, 0}},
+    {".?AVinvalid_argument@std@@", 2, {1, 0}},
+    {".?AVlength_error@std@@", 2, {1, 0}},
+    {".?AVbad_alloc@std@@", 1, {0}},
+};
+
+PELLIM_THISCALL_BEGIN
+
+void PELLIM_THISCALL DestroyTypeInfo(void*, unsigned) {}
+const void* const kTypeInfoTable[2] = {nullptr, reinterpret_cast<const void*>(&DestroyTypeInfo)};
+
+struct Records {
+  Records();
+
+  TypeDescriptor types[kStandardTypes + 1];
+  BaseClassDescriptor bases[kStandardTypes];
+  const BaseClassDescriptor* base_arrays[kStandardTypes][3];
+  ClassHierarchyDescriptor hierarchies[kStandardTypes];
+  CompleteObjectLocator locators[kStandardTypes];
+  // The thrown object owns its text and frees it when destroyed; the copies a handler makes
+  // (by value, or for std::exception_ptr) only point at it: the host's own destructor frees
+  // what its runtime allocated, never what ours did.
+  VirtualTable owning[kStandardTypes];
+  VirtualTable borrowing[kStandardTypes];
+  CatchableType catchable[kStandardTypes + 1];
+  CatchableTypeArray arrays[kStandardTypes + 1];
+  ThrowInfo throw_infos[kStandardTypes + 1];
+};
+
+Records g_records;
+
+const void* const* OwningTable(int index) { return g_records.owning[index].slots; }
+const void* const* BorrowingTable(int index) { return g_records.borrowing[index].slots; }
+
+bool OwnsText(const StandardException& object) {
+  for (int i = 0; i < kStandardTypes; ++i) {
+    if (object.vtable == OwningTable(i)) return true;
+  }
+  return false;
+}
+
+void PELLIM_THISCALL Destroy(void* self) {
+  auto& object = *static_cast<StandardException*>(self);
+  if (OwnsText(object)) std::free(const_cast<char*>(object.what));
+  object.what = nullptr;
+}
+
+// The table's destructor entry. Our objects are only ever made in our raising frame or in
+// storage the host's runtime provides for a copy, never by a new of the host's, so there is no
+// memory here to give back, whatever the flags ask.
+void* PELLIM_THISCALL DeletingDestructor(void* self, unsigned) {
+  Destroy(self);
+  return self;
+}
+
+const char* PELLIM_THISCALL What(const void* self) {
+  const char* what = static_cast<const StandardException*>(self)->what;
+  return what != nullptr ? what : "Unknown exception";
+}
+
+// The copy a handler of class Index makes: its table, the text borrowed.
+template <int Index>
+void* PELLIM_THISCALL CopyAs(void* self, const void* source) {
+  const auto& from = *static_cast<const StandardException*>(source);
+  *static_cast<StandardException*>(self) = {BorrowingTable(Index), from.what, false};
+  return self;
+}
+
+PELLIM_THISCALL_END
+
+template <int... Index>
+constexpr std::array<const void*, kStandardTypes> CopyFunctions(
+    std::integer_sequence<int, Index...>) {
+  return {reinterpret_cast<const void*>(&CopyAs<Index>)...};
+}
+
+void NameType(TypeDescriptor& type, const char* name) {
+  type.head = {&kTypeInfoTable[1], nullptr};
+  std::strncpy(type.name, name, sizeof type.name - 1);
+}
+
+Records::Records() {
+  const auto copy_functions = CopyFunctions(std::make_integer_sequence<int, kStandardTypes>());
+  for (int i = 0; i < kStandardTypes; ++i) {
+    const StandardClass& cls = kClasses[i];
+    NameType(types[i], cls.name);
+    bases[i] = {&types[i],
+                static_cast<std::uint32_t>(cls.base_count),
+                {0, -1, 0},
+                kHasHierarchyDescriptor,
+                &hierarchies[i]};
+    hierarchies[i] = {0, 0, static_cast<std::uint32_t>(cls.base_count + 1), base_arrays[i]};
+    locators[i] = {0, 0, 0, &types[i], &hierarchies[i]};
+    const void* destructor = reinterpret_cast<const void*>(&DeletingDestructor);
+    const void* what = reinterpret_cast<const void*>(&What);
+    owning[i] = {&locators[i], {destructor, what}};
+    borrowing[i] = {&locators[i], {destructor, what}};
+    catchable[i] = {0, &types[i].head, {0, -1, 0}, sizeof(StandardException), copy_functions[i]};
+  }
+  for (int i = 0; i < kStandardTypes; ++i) {
+    const StandardClass& cls = kClasses[i];
+    base_arrays[i][0] = &bases[i];
+    arrays[i].head.count = cls.base_count + 1;
+    arrays[i].types[0] = &catchable[i];
+    for (int b = 0; b < cls.base_count; ++b) {
+      base_arrays[i][b + 1] = &bases[cls.bases[b]];
+      arrays[i].types[b + 1] = &catchable[cls.bases[b]];
+    }
+    throw_infos[i] = {0, reinterpret_cast<const void*>(&Destroy), nullptr, &arrays[i].head};
+  }
+  // ATL::CAtlException: one HRESULT, no table, copied byte by byte, nothing to destroy.
+  NameType(types[kAtl], ".?AVCAtlException@ATL@@");
+  catchable[kAtl] = {0, &types[kAtl].head, {0, -1, 0}, sizeof(HRESULT), nullptr};
+  arrays[kAtl].head.count = 1;
+  arrays[kAtl].types[0] = &catchable[kAtl];
+  throw_infos[kAtl] = {0, nullptr, nullptr, &arrays[kAtl].head};
+}
+
+void Describe(Failure& failure, FailureType type, const char* what, const char* fallback) {
+  failure.type = type;
+  const std::size_t size = std::strlen(what) + 1;
+  char* text = static_cast<char*>(std::malloc(size));
+  if (text == nullptr) {
+    failure.text = fallback;
+    failure.text_owned = false;
+    return;
+  }
+  std::memcpy(text, what, size);
+  failure.text = text;
+  failure.text_owned = true;
+}
+
+constexpr const char* kTextLost = "the failure's text was lost for lack of memory";
+
+// A raising frame of its own for the host's exception: its object is copied from our heap into
+// this frame, where the host's runtime finds and destroys it.
+[[noreturn]] __attribute__((noinline)) void RaiseHostException(const HostException& host) {
+  const CatchableType& type = MostDerivedType(*host.info);
+  void* object = __builtin_alloca(type.size > 0 ? static_cast<std::size_t>(type.size) : 1);
+  CopyThrownObject(type, object, host.object);
+  DestroyThrownObject(*host.info, host.object);
+  std::free(host.object);
+  Raise(host.magic, object, host.info);
+}
+
+}  // namespace
+
+void DescribeCurrentException(Failure& failure) noexcept {
+  try {
+    throw;
+  } catch (const ATL::CAtlException& e) {
+    failure.type = FailureType::kAtlException;
+    failure.hr = e.m_hr;
+  } catch (const std::out_of_range& e) {
+    Describe(failure, FailureType::kOutOfRange, e.what(), kTextLost);
+  } catch (const std::invalid_argument& e) {
+    Describe(failure, FailureType::kInvalidArgument, e.what(), kTextLost);
+  } catch (const std::length_error& e) {
+    Describe(failure, FailureType::kLengthError, e.what(), kTextLost);
+  } catch (const std::logic_error& e) {
+    Describe(failure, FailureType::kLogicError, e.what(), kTextLost);
+  } catch (const std::runtime_error& e) {
+    // std::system_error among them: its what() holds the cause.
+    Describe(failure, FailureType::kRuntimeError, e.what(), kTextLost);
+  } catch (const std::bad_alloc& e) {
+    Describe(failure, FailureType::kBadAlloc, e.what(), "std::bad_alloc");
+  } catch (const std::exception& e) {
+    Describe(failure, FailureType::kException, e.what(), kTextLost);
+  } catch (...) {
+    failure.type = FailureType::kException;
+    failure.text = "an exception of a type that is no std::exception";
+    failure.text_owned = false;
+  }
+}
+
+void RaiseFailure(const Failure& failure) {
+  if (failure.type == FailureType::kHostException) RaiseHostException(failure.host);
+  if (failure.type == FailureType::kAtlException) {
+    HRESULT hr = failure.hr;
+    Raise(kMagic, &hr, &g_records.throw_infos[kAtl]);
+  }
+  const int index = static_cast<int>(failure.type);
+  StandardException object{failure.text_owned ? OwningTable(index) : BorrowingTable(index),
+                           failure.text, false};
+  Raise(kMagic, &object, &g_records.throw_infos[index]);
+}
+
+EXCEPTION_DISPOSITION __cdecl TakeHostException(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                void*) {
+  if (Seh::Unwinding(record)) return ExceptionContinueSearch;
+  const Thrown thrown = ThrownBy(record);
+  if (thrown.object == nullptr) return ExceptionContinueSearch;  // no C++ exception
+  const CatchableType& type = MostDerivedType(*thrown.info);
+  // The thrown object lives in the frame that threw it, which the unwinding ends; it moves to
+  // our heap until it is raised again at the boundary.
+  void* copy = std::malloc(type.size > 0 ? static_cast<std::size_t>(type.size) : 1);
+  // Without memory the host's exception passes on as it is, without our frames' cleanup.
+  if (copy == nullptr) return ExceptionContinueSearch;
+  CopyThrownObject(type, copy, thrown.object);
+  DestroyThrownObject(*thrown.info, thrown.object);
+  *static_cast<HostException*>(Seh::FrameCapture(frame)) = {thrown.magic, copy, thrown.info};
+  Seh::UnwindAndResume(frame, record);
+}
+
+void DiscardHostException(HostException& host) noexcept {
+  if (host.object == nullptr) return;
+  DestroyThrownObject(*host.info, host.object);
+  std::free(host.object);
+  host.object = nullptr;
+}
+
+}  // namespace Plugin::Detail
+
+#endif
