@@ -2,8 +2,6 @@
 
 #include "msvc_exceptions.h"
 
-PELLIM_SYSTEM int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
-
 namespace {
 bool case_failed = false;
 }

@@ -4,8 +4,6 @@
 // place and values, and the program exits non-zero if any case failed. One ctest test per group
 // (msvc_host_test GROUP) names the group that failed.
 
-#include <stdarg.h>
-
 #include "system_api.h"
 
 struct TestCase {

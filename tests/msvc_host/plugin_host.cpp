@@ -124,8 +124,6 @@ void LoadedPlugin::Name(Text& name) {
 
 // ---------------------------------------------------------------------------------------------
 
-PELLIM_SYSTEM int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
-
 void RecordingSink::Call(const char* format, ...) {
   ++calls_;
   if (record_) {

@@ -3,6 +3,7 @@
 // host is built without any platform header: kernel32 and oleaut32 in stdcall, msvcrt in cdecl.
 // The import libraries come from the .def files beside this header.
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -80,10 +81,9 @@ struct StartupInfo {
 };
 PELLIM_SYSTEM int __cdecl __getmainargs(int* argc, char*** argv, char*** env, int expand,
                                         StartupInfo* info);
-PELLIM_SYSTEM int __cdecl _snprintf(char* buffer, size_t size, const char* format, ...);
+PELLIM_SYSTEM int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
 PELLIM_SYSTEM __declspec(noreturn) void __cdecl exit(int status);
 PELLIM_SYSTEM int __cdecl fflush(void* stream);
-PELLIM_SYSTEM int __cdecl memcmp(const void* a, const void* b, size_t size);
 PELLIM_SYSTEM void* __cdecl memcpy(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memmove(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memset(void* to, int value, size_t size);
