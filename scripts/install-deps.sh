@@ -6,7 +6,7 @@ set -euo pipefail
 
 native=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
 extra=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
-       clang libclang-rt-14-dev libbenchmark-dev locales)
+       clang lld llvm libclang-rt-14-dev libbenchmark-dev locales)
 
 case "${1:-native}" in
   native) wanted=("${native[@]}") ;;

@@ -4,7 +4,8 @@
 #   linux-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   linux-tsan   the same under ThreadSanitizer (reference counting from many threads)
 #   mingw32      Pellim.dll and the same tests for Windows, run under Wine, plus the
-#                binary-interface host that calls the DLL through raw table slots
+#                binary-interface host that calls the DLL through raw table slots and
+#                the test host built for the platform's own C++ ABI (clang, lld-link)
 #   bench, fuzz  built, and each fuzzer run briefly from its corpus
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -1,0 +1,139 @@
+// What the compiler's code for the platform ABI expects from a C runtime and its startup, for a
+// test host linked with no runtime library but the system's msvcrt.dll: the host's heap,
+// operator new and delete, the standard exceptions' out-of-line members, type_info's table,
+// _fltused and the entry point.
+
+#include "msvc_exceptions.h"
+#include "system_api.h"
+
+extern "C" {
+// Referenced by every object that uses floating point; its value does not matter.
+int _fltused = 0;
+}
+
+HANDLE HostHeap() {
+  static HANDLE heap = HeapCreate(0, 0, 0);
+  return heap;
+}
+
+void* HostAllocate(size_t size) { return HeapAlloc(HostHeap(), 0, size == 0 ? 1 : size); }
+
+bool HostFree(void* block) { return block == nullptr || HeapFree(HostHeap(), 0, block) != 0; }
+
+namespace {
+int foreign_text_frees = 0;
+}
+
+int ForeignTextFrees() { return foreign_text_frees; }
+
+void* operator new(size_t size) {
+  void* block = HostAllocate(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { HostFree(block); }
+void operator delete(void* block, size_t) noexcept { HostFree(block); }
+void operator delete[](void* block) noexcept { HostFree(block); }
+void operator delete[](void* block, size_t) noexcept { HostFree(block); }
+
+namespace std {
+
+exception::exception(const char* message) noexcept : _What(nullptr), _DoFree(false) {
+  if (message == nullptr) return;
+  const size_t size = strlen(message) + 1;
+  if (char* copy = static_cast<char*>(HostAllocate(size))) {
+    memcpy(copy, message, size);
+    _What = copy;
+    _DoFree = true;
+  }
+}
+
+exception::exception(const exception& other) noexcept : _What(nullptr), _DoFree(false) {
+  Assign(other);
+}
+
+exception& exception::operator=(const exception& other) noexcept {
+  if (this != &other) {
+    Release();
+    Assign(other);
+  }
+  return *this;
+}
+
+void exception::Assign(const exception& other) noexcept {
+  if (!other._DoFree) {
+    _What = other._What;
+    return;
+  }
+  const size_t size = strlen(other._What) + 1;
+  if (char* copy = static_cast<char*>(HostAllocate(size))) {
+    memcpy(copy, other._What, size);
+    _What = copy;
+    _DoFree = true;
+  }
+}
+
+void exception::Release() noexcept {
+  if (_DoFree && !HostFree(const_cast<char*>(_What))) ++foreign_text_frees;
+  _What = nullptr;
+  _DoFree = false;
+}
+
+exception::~exception() noexcept { Release(); }
+
+}  // namespace std
+
+// type_info objects are the compiler's and the runtime's static data; none is ever destroyed.
+type_info::~type_info() {}
+
+// The table the compiler points every type descriptor at. The compiler emits one for classes
+// it defines; for type_info it expects the runtime library to have one, and msvcrt.dll does not
+// export it. Its one entry is the scalar deleting destructor (thiscall, with a flags argument);
+// it never frees, for no type descriptor is allocated.
+namespace {
+void __thiscall TypeInfoDestructor(type_info* self, unsigned) { self->~type_info(); }
+}  // namespace
+extern "C" const void* const type_info_table[1] __asm__("??_7type_info@@6B@") = {
+    reinterpret_cast<const void*>(&TypeInfoDestructor)};
+
+// The stack probe the compiler calls in the prologue of a function whose frame is over a page
+// (EAX: the frame's size): it touches each page from the top down, so the system grows the
+// stack page by page, then lowers ESP by the frame. msvcrt.dll names one but leaves it
+// unimplemented under Wine.
+__asm__(R"(
+    .text
+    .globl __chkstk
+__chkstk:
+    pushl %ecx
+    leal 8(%esp), %ecx
+1:  cmpl $0x1000, %eax
+    jb 2f
+    subl $0x1000, %ecx
+    testl %eax, (%ecx)
+    subl $0x1000, %eax
+    jmp 1b
+2:  subl %eax, %ecx
+    testl %eax, (%ecx)
+    movl %esp, %eax
+    movl %ecx, %esp
+    movl (%eax), %ecx
+    jmpl *4(%eax)
+)");
+
+// A noexcept function that throws ends the process, as the runtime's terminate does.
+void __cdecl terminate();
+extern "C" void __cdecl __std_terminate() { terminate(); }
+
+int RunHostTests(int argc, char** argv);
+
+// The process's entry point (no C runtime startup is linked): msvcrt.dll initialised itself
+// when the loader attached it; the arguments come from it too.
+extern "C" void __stdcall HostEntry() {
+  int argc = 0;
+  char** argv = nullptr;
+  char** env = nullptr;
+  StartupInfo info{0};
+  __getmainargs(&argc, &argv, &env, 0, &info);
+  exit(RunHostTests(argc, argv));
+}
