@@ -10,6 +10,12 @@
 
 #include "import/text_file.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace {
 
 std::filesystem::path TempPath(const char* stem) {
@@ -33,14 +39,32 @@ TEST(ReadStreamTest, ReadsEveryByteToTheEnd) {
   std::filesystem::remove(path);
 }
 
-TEST(ReadStreamTest, AFailingReadThrowsInsteadOfEndingTheText) {
-  // A stream open for writing only: every read fails and sets its error flag, as a failing
-  // disk or a dropped network share does.
-  const std::filesystem::path path = TempPath("pellim-unreadable-");
+// A stream whose every read fails in the system, as on a failing disk or a dropped network
+// share: a stream for reading over a file handle that may only write.
+std::FILE* UnreadableStream(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD written = 0;
+  WriteFile(handle, "M  AB   1\n", 10, &written, nullptr);
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+  return descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+#else
+  // glibc's stream for writing fails its reads itself.
   std::FILE* stream = std::fopen(path.string().c_str(), "wb");
+  if (stream != nullptr) {
+    std::fputs("M  AB   1\n", stream);
+    std::fflush(stream);
+  }
+  return stream;
+#endif
+}
+
+TEST(ReadStreamTest, AFailingReadThrowsInsteadOfEndingTheText) {
+  const std::filesystem::path path = TempPath("pellim-unreadable-");
+  std::FILE* stream = UnreadableStream(path);
   ASSERT_NE(stream, nullptr);
-  std::fputs("M  AB   1\n", stream);
-  std::fflush(stream);
   try {
     ReadStream(stream);
     ADD_FAILURE() << "no exception";
