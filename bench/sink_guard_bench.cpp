@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "bench/data_file_generator.h"
 #include "import/import_file.h"
 #include "plugin/guarded_sink.h"
 
@@ -37,26 +40,14 @@ class CountingSink : public IImportSink {
   void PELLIM_CALL SetKind(std::int32_t) override { ++calls; }
 };
 
-// M, G, I and K records in the proportions of a real data file, LF-ended.
-std::string DataText(std::size_t bytes) {
-  std::string text;
-  text.reserve(bytes + 64);
-  std::mt19937 random(1);
-  char line[64];
-  while (text.size() < bytes) {
-    const unsigned pick = random() % 10;
-    const double a = (random() % 1000000) / 100.0;
-    const double b = (random() % 100000) / 1000.0;
-    const unsigned id = random() % 10000;
-    int length;
-    if (pick < 4) {
-      length = std::snprintf(line, sizeof line, "M P%-4u %11.2f\n", id, a);
-    } else {
-      const char code = "GIK"[pick % 3];
-      length = std::snprintf(line, sizeof line, "%c L%-4u %-11.2f%11.3f\n", code, id, a, b);
-    }
-    text.append(line, static_cast<std::size_t>(length));
-  }
+std::string DataText(std::uint64_t bytes) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "pellim-sink-guard-bench.M";
+  WriteDataFile(file, bytes, LineEnd::kLf);
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::filesystem::remove(file);
   return text;
 }
 
@@ -77,7 +68,7 @@ double Timed(Import import) {
 }  // namespace
 
 int main() {
-  const std::string text = DataText(std::size_t{32} << 20);
+  const std::string text = DataText(std::uint64_t{32} << 20);
   CountingSink sink;
   Plugin::Detail::GuardedSink guarded(&sink);
   double direct = 1e9;
