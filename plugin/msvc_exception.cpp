@@ -95,9 +95,11 @@ struct Records {
   const BaseClassDescriptor* base_arrays[kStandardTypes][3];
   ClassHierarchyDescriptor hierarchies[kStandardTypes];
   CompleteObjectLocator locators[kStandardTypes];
-  // The thrown object owns its text and frees it when destroyed; the copies a handler makes
-  // (by value, or for std::exception_ptr) only point at it: the host's own destructor frees
-  // what its runtime allocated, never what ours did.
+  // The thrown object owns its text and frees it when destroyed; the copies the host's runtime
+  // makes through CopyAs (a handler's by-value variable, a std::exception_ptr) only point at
+  // it, because the host destroys a by-value copy with its own destructor, which can free only
+  // what its own runtime allocated. So a copy's what() is good while the thrown object lives:
+  // until the handler that caught it ends.
   VirtualTable owning[kStandardTypes];
   VirtualTable borrowing[kStandardTypes];
   CatchableType catchable[kStandardTypes + 1];

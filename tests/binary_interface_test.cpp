@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -802,6 +803,25 @@ TEST(ModuleHeadersTest, ImportsOnlySystemDllsAndTheSharedLibgcc) {
                                             "ntdll.dll",    "libgcc_s_dw2-1.dll"};
   for (const std::string& name : imported) {
     EXPECT_THAT(allowed, ::testing::Contains(name)) << name << " is no system DLL";
+  }
+}
+
+TEST(ModuleHeadersTest, LetsTheModulesOwnExceptionHandlersRun) {
+  // The module calls every sink operation under an exception handler of its own. Windows runs
+  // such a handler only when the image does not say it has none (NO_SEH) and, if the image
+  // lists its handlers in a SafeSEH table, only when it is listed there.
+  LoadedModule module;
+  ASSERT_NE(module.handle(), nullptr);
+  const IMAGE_NT_HEADERS32& nt = NtHeaders(module.handle());
+  EXPECT_EQ(nt.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH, 0);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
+  if (entry.VirtualAddress != 0) {
+    const auto* config =
+        AtRva<IMAGE_LOAD_CONFIG_DIRECTORY32>(module.handle(), entry.VirtualAddress);
+    if (config->Size > offsetof(IMAGE_LOAD_CONFIG_DIRECTORY32, SEHandlerCount)) {
+      EXPECT_EQ(config->SEHandlerCount, 0u) << "a SafeSEH table that would refuse the handlers";
+    }
   }
 }
 
