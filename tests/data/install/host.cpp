@@ -1,6 +1,7 @@
 // A host author's first file: it sees only the installed headers (include/pellim/ and the
 // system's), as a host built outside this tree does. It implements the sink and calls every
-// kind of operation, so a header that needs one from the source tree fails to compile.
+// kind of operation, so a header that needs one from the source tree fails to compile. It is
+// compiled only, never linked or run: the installed pellim is what runs the installed module.
 
 #include <pellim/call_plugin.h>
 #include <pellim/calling_convention.h>
@@ -39,8 +40,7 @@ int ImportWith(Factory factory, const wchar_t* path) {
   Plugin::IOblenBasedMIP* plugin = factory();
   GUID id{};
   plugin->GetId(&id);
-  BSTR name = plugin->GetName();
-  static_cast<void>(name);
+  [[maybe_unused]] BSTR name = plugin->GetName();
   CountingSink sink;
   const bool ours = Plugin::CallPlugin([&] { return plugin->CheckFormat("M", "G"); });
   if (ours) Plugin::CallPlugin([&] { plugin->Import(path, &sink); });
