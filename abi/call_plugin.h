@@ -26,7 +26,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "abi/seh_guard.h"
+#include "seh_guard.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 #include <cstdlib>

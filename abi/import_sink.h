@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "abi/calling_convention.h"
+#include "calling_convention.h"
 
 struct IImportSink {
   virtual void PELLIM_CALL SetSize(std::int32_t size) = 0;

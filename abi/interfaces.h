@@ -22,10 +22,13 @@
 
 #include <cstdint>
 
+// The headers of this folder include each other by their own names, and the platform's types
+// as platform/...: so they serve the same from the source tree and from an installed
+// include/pellim/ that holds platform/ beside them.
+#include "calling_convention.h"
+#include "import_sink.h"
 #include "platform/guid.h"
 #include "platform/sys_alloc_string.h"
-#include "abi/calling_convention.h"
-#include "abi/import_sink.h"
 
 namespace Plugin {
 

@@ -26,7 +26,7 @@ namespace {
 
 using namespace pellim_cli;
 
-constexpr const char* kVersion = "pellim 1.0.6";
+constexpr const char* kVersion = "pellim " PELLIM_VERSION;
 
 constexpr const char* kExitStatusText =
     "Exit status:\n"

@@ -69,6 +69,10 @@ std::filesystem::path PluginModule::DefaultPath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) throw ModuleError("cannot find the program's own folder: " + error.message());
+  // Installed, the module lies in the library folder; in the build tree, beside the program.
+  const std::filesystem::path installed =
+      (program.parent_path() / PELLIM_MODULE_DIR_FROM_PROGRAM / kModuleName).lexically_normal();
+  if (std::filesystem::exists(installed, error)) return installed;
   return program.parent_path() / kModuleName;
 #endif
 }

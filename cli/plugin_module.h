@@ -18,7 +18,8 @@ class ModuleError : public std::runtime_error {
 
 class PluginModule {
  public:
-  // Pellim.so or Pellim.dll in the folder of the running program.
+  // Pellim.dll beside the running program; Pellim.so in the library folder it was installed
+  // to, else beside the program (the build tree).
   static std::filesystem::path DefaultPath();
 
   // Loads the module and makes the plug-in object; throws ModuleError.

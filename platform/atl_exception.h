@@ -3,7 +3,7 @@
 // by this name and reads its one member, so it stays a plain class: no base, no virtual
 // functions, nothing but the HRESULT.
 
-#include "platform/hresult.h"
+#include "hresult.h"
 
 namespace ATL {
 

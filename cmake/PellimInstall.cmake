@@ -1,0 +1,49 @@
+# What a release holds, as `cmake --install` lays it out:
+#   bin/                  pellim; on Windows also Pellim.dll and the two runtime DLLs it needs
+#   lib/                  Pellim.so (native build)
+#   include/pellim/       the binary interface, for host authors: #include <pellim/interfaces.h>
+#   share/doc/pellim/     the notes for host authors
+# Test programs, benchmarks and fuzzers stay in the build tree.
+
+set(PELLIM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/pellim)
+set(PELLIM_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim)
+
+# The module goes where pellim looks for it: beside it on Windows, the library folder natively.
+# A host loads it by name and never links it, so its import library is left out.
+install(TARGETS Pellim
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
+if(WIN32)
+  install(FILES ${PELLIM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET pellim)
+  install(TARGETS pellim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The headers include each other by their own names and the platform's types as platform/...,
+# so they keep that layout under include/pellim/.
+install(FILES abi/interfaces.h abi/import_sink.h abi/calling_convention.h abi/call_plugin.h
+              abi/seh_guard.h abi/msvc_exceptions.h
+        DESTINATION ${PELLIM_INSTALL_INCLUDEDIR})
+install(FILES platform/guid.h platform/sys_alloc_string.h platform/atl_exception.h
+              platform/hresult.h
+        DESTINATION ${PELLIM_INSTALL_INCLUDEDIR}/platform)
+
+# The README's section for host authors, taken from it at configure time so there is one text.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+string(FIND "${readme}" "\n## Notes for host authors\n" notes_begin)
+if(notes_begin EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"Notes for host authors\"")
+endif()
+math(EXPR notes_begin "${notes_begin} + 1")
+string(SUBSTRING "${readme}" ${notes_begin} -1 notes)
+# The section ends where the next one of its level begins, or with the file.
+string(FIND "${notes}" "\n## " notes_end)
+string(SUBSTRING "${notes}" 0 ${notes_end} notes)
+string(REGEX REPLACE "^## Notes for host authors" "# Pellim: notes for host authors" notes "${notes}")
+string(STRIP "${notes}" notes)
+string(APPEND notes "\n")
+file(WRITE ${CMAKE_BINARY_DIR}/host-authors.md "${notes}")
+install(FILES ${CMAKE_BINARY_DIR}/host-authors.md DESTINATION ${PELLIM_INSTALL_DOCDIR})

@@ -1,0 +1,43 @@
+# The release: the tree `cmake --install` lays out and the archives `cpack` makes from it hold
+# exactly what a release holds, the installed pellim works from where it was installed, and a
+# host compiles against the installed headers alone.
+
+set(release_files
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/call_plugin.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/calling_convention.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/import_sink.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/interfaces.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/msvc_exceptions.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/seh_guard.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/atl_exception.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/guid.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/hresult.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/sys_alloc_string.h
+    ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/host-authors.md)
+if(WIN32)
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll
+       ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll
+       ${CMAKE_INSTALL_BINDIR}/pellim.exe)
+  set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
+  set(packages Pellim-${PROJECT_VERSION}-win32.zip)
+else()
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
+  set(installed_module ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
+  set(packages Pellim-${PROJECT_VERSION}-Linux.tar.gz pellim_${PROJECT_VERSION}_*.deb)
+endif()
+string(REPLACE ";" "|" release_files "${release_files}")
+string(REPLACE ";" "|" packages "${packages}")
+
+add_test(NAME install_tree
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                 -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-tree -DFILES=${release_files}
+                 -DBUILT_PROGRAM=$<TARGET_FILE:pellim> -DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pellim>
+                 -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
+                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)
+add_test(NAME install_package
+         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
+                 -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-package -DFILES=${release_files}
+                 -DPACKAGES=${packages} -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
+set_tests_properties(install_tree install_package PROPERTIES LABELS install)

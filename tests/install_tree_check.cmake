@@ -1,0 +1,90 @@
+# Installs the build into an empty folder and checks the result as a user of the release would.
+#   BUILD_DIR      the build to install
+#   PREFIX         the folder to install into (emptied first)
+#   FILES          every file the installed folder must hold and nothing else, '|'-separated
+#   BUILT_PROGRAM  pellim in the build tree; PROGRAM the installed one, relative to PREFIX
+#   MODULE         where the installed pellim must find the plug-in, relative to PREFIX
+#   EMULATOR       runs the programs when set (Wine in the Windows build)
+#   SOURCE_DIR     the source tree, for a sample data file
+#   COMPILER       the build's C++ compiler; INCLUDE_DIR the headers' folder, relative to PREFIX
+set(failures "")
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+if(status)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${out}")
+endif()
+
+string(REPLACE "|" ";" expected "${FILES}")
+list(SORT expected)
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  set(extra ${installed})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${installed})
+  string(APPEND failures "the installed folder differs from a release:\n"
+         "  not in a release: ${extra}\n  missing: ${missing}\n")
+endif()
+
+# The installed program, run from the installed folder, writes what the built one writes; only
+# the module it names differs, and that must be the installed one.
+function(run_both name)
+  foreach(which built installed)
+    if(which STREQUAL "built")
+      set(program "${BUILT_PROGRAM}")
+    else()
+      set(program "${PREFIX}/${PROGRAM}")
+    endif()
+    execute_process(COMMAND ${EMULATOR} "${program}" ${ARGN} WORKING_DIRECTORY "${SOURCE_DIR}"
+                    OUTPUT_VARIABLE out_${which} ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0")
+      string(APPEND failures "${which} pellim ${ARGN}: exit status ${status}\n${err}\n")
+    endif()
+  endforeach()
+  set(out_built "${out_built}" PARENT_SCOPE)
+  set(out_installed "${out_installed}" PARENT_SCOPE)
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+run_both(info info)
+set(module_line "\nmodule +([^\n]*)\n$")
+if(out_installed MATCHES "${module_line}")
+  # Wine shows the path as Windows names it: a drive letter and backslashes.
+  string(REPLACE "\\" "/" module "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^[A-Za-z]:" "" module "${module}")
+  if(NOT module STREQUAL "${PREFIX}/${MODULE}")
+    string(APPEND failures "the installed pellim loaded ${CMAKE_MATCH_1}, not ${PREFIX}/${MODULE}\n")
+  endif()
+else()
+  string(APPEND failures "the installed pellim info names no module:\n${out_installed}\n")
+endif()
+string(REGEX REPLACE "${module_line}" "\n" info_built "${out_built}")
+string(REGEX REPLACE "${module_line}" "\n" info_installed "${out_installed}")
+if(NOT info_installed STREQUAL info_built OR info_built STREQUAL "")
+  string(APPEND failures "pellim info differs:\n--- installed:\n${out_installed}--- built:\n${out_built}")
+endif()
+
+foreach(arguments "dump" "dump|--format|csv|examples/sample.M")
+  string(REPLACE "|" ";" arguments "${arguments}")
+  run_both(dump ${arguments})
+  if(NOT out_installed STREQUAL out_built OR out_built STREQUAL "")
+    string(APPEND failures "pellim ${arguments} differs:\n--- installed:\n${out_installed}--- built:\n${out_built}")
+  endif()
+endforeach()
+
+# A host compiles against the installed headers with nothing of the source tree in reach.
+execute_process(COMMAND "${COMPILER}" -std=c++20 -Wall -Wextra -Wpedantic -Werror
+                        -I "${PREFIX}/${INCLUDE_DIR}" -c "${SOURCE_DIR}/tests/data/install/host.cpp"
+                        -o "${PREFIX}.host.o"
+                WORKING_DIRECTORY "${PREFIX}" OUTPUT_VARIABLE out ERROR_VARIABLE out
+                RESULT_VARIABLE status)
+if(status)
+  string(APPEND failures "a host does not compile against ${PREFIX}/${INCLUDE_DIR}:\n${out}\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
