@@ -4,7 +4,8 @@
 #   install-deps.sh all       native, plus the Windows cross build, Wine, fuzzing and benchmarks
 set -euo pipefail
 
-native=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
+native=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
+        valgrind)
 extra=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
        clang libclang-rt-14-dev libbenchmark-dev locales)
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -110,6 +111,7 @@ TEST_F(FaultInjectionTest, SinkThrowingAtItsKthCallStopsTheImportThere) {
     }
   }
   RecordProperty("cases", cases);
+  std::printf("sink failures injected: %d over %zu files\n", cases, files_.size());
 }
 
 TEST_F(FaultInjectionTest, DecliningAtTheKthLineGetsTheLinesBeforeItThenFinishOnce) {
@@ -138,6 +140,7 @@ TEST_F(FaultInjectionTest, DecliningAtTheKthLineGetsTheLinesBeforeItThenFinishOn
     }
   }
   RecordProperty("cases", cases);
+  std::printf("lines declined: %d over %zu files\n", cases, files_.size());
 }
 
 }  // namespace
