@@ -8,15 +8,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "abi/call_plugin.h"
 #include "plugin_module.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -26,15 +25,13 @@ constexpr int kImportsPerThread = 25;
 TEST(ConcurrentImportTest, SixteenThreadsImportThroughOneObject) {
   const PluginModule module;
   Plugin::IOblenBasedMIP* plugin = module.Create();
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("pellim-threads-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(folder);
+  const TempFolder folder("pellim-threads-");
 
   // A file per thread, each with its own lines, and the calls it gives imported alone.
   std::vector<std::wstring> paths;
   std::vector<std::vector<std::string>> expected;
   for (int t = 0; t < kThreads; ++t) {
-    const std::filesystem::path file = folder / ("thread" + std::to_string(t) + ".M");
+    const std::filesystem::path file = folder.path() / ("thread" + std::to_string(t) + ".M");
     std::ofstream out(file, std::ios::binary);
     for (int line = 0; line < 40 + 10 * t; ++line) {
       // At most 6 bytes: "15-189".
@@ -81,8 +78,6 @@ TEST(ConcurrentImportTest, SixteenThreadsImportThroughOneObject) {
   EXPECT_EQ(imports.load(), kThreads * kImportsPerThread);
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_TRUE(plugin->Release()) << "a reference taken by a thread was not given back";
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -7,16 +7,20 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <share.h>
+#endif
+
 #include "abi/call_plugin.h"
 #include "data_files.h"
 #include "plugin_module.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -51,22 +55,15 @@ bool HeldOpen(const std::filesystem::path& path) {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pellim-faults-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
     plugin_ = Module().Create();
     for (const std::filesystem::path& file : SampleAndTestDataFiles()) {
-      const std::filesystem::path copy = folder_ / file.filename();
+      const std::filesystem::path copy = folder_.path() / file.filename();
       std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
       files_.push_back(copy);
     }
     ASSERT_GE(files_.size(), 3u) << "no data files found under " << PELLIM_SOURCE_DIR;
   }
-  void TearDown() override {
-    plugin_->Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { plugin_->Release(); }
 
   // The import of file into sink; true when it ended by a line too short for its record.
   bool Import(const std::filesystem::path& file, RecordingSink& sink) {
@@ -80,10 +77,23 @@ class FaultInjectionTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path folder_;
+  const TempFolder folder_{"pellim-faults-"};
   std::vector<std::filesystem::path> files_;
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
+
+TEST_F(FaultInjectionTest, OpenFileProbeSeesTheImportsWayOfOpening) {
+  // Opened as the import opens it, the file must be seen as open, or no check below could fail.
+#ifdef _WIN32
+  std::FILE* file = _wfsopen(files_[0].c_str(), L"rb", _SH_DENYNO);
+#else
+  std::FILE* file = std::fopen(files_[0].c_str(), "rb");
+#endif
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(HeldOpen(files_[0]));
+  std::fclose(file);
+  EXPECT_FALSE(HeldOpen(files_[0]));
+}
 
 TEST_F(FaultInjectionTest, SinkThrowingAtItsKthCallStopsTheImportThere) {
   int cases = 0;

@@ -9,12 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -23,6 +21,7 @@
 
 #include "abi/call_plugin.h"
 #include "plugin_module.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -105,23 +104,12 @@ Expected ExpectedOf(std::string_view bytes) {
 
 class HostileFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pellim-hostile-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
-    plugin_ = Module().Create();
-  }
-  void TearDown() override {
-    plugin_->Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { plugin_ = Module().Create(); }
+  void TearDown() override { plugin_->Release(); }
 
   std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) const {
-    const std::filesystem::path file = folder_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << file.string();
+    const std::filesystem::path file = folder_.Write(name, bytes);
+    EXPECT_FALSE(file.empty()) << "cannot write " << name.string();
     return file;
   }
 
@@ -153,7 +141,7 @@ class HostileFilesTest : public ::testing::Test {
     EXPECT_EQ(sink.out_of_order, 0);
   }
 
-  std::filesystem::path folder_;
+  const TempFolder folder_{"pellim-hostile-"};
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
 
