@@ -14,6 +14,11 @@ if(PELLIM_SANITIZE)
   add_compile_options(-fsanitize=${PELLIM_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${PELLIM_SANITIZE})
 endif()
+if(PELLIM_FUZZ)
+  # Coverage for libFuzzer in every target, the module that fuzzers load included; only the
+  # fuzzers themselves link libFuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 if(WIN32)
   # Every failure of an import reaches the host as a C++ exception, so exceptions must unwind

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-        dpkg-dev)
+        dpkg-dev valgrind)
 extra=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
        clang lld llvm libclang-rt-14-dev libbenchmark-dev locales)
 

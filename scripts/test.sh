@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration of the tree and runs every test:
-#   linux        native build: unit tests, the module through dlopen, the command-line host
+#   linux        native build: unit tests, the module through dlopen, the command-line host,
+#                then the host and the fault tables under valgrind memcheck
 #   linux-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   linux-tsan   the same under ThreadSanitizer (reference counting from many threads)
 #   mingw32      Pellim.dll and the same tests for Windows, run under Wine, plus the
@@ -35,6 +36,10 @@ for preset in linux linux-asan linux-tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   run_ctest ctest --preset "$preset" -j "$jobs"
+  if [[ $preset == linux ]]; then
+    step "valgrind memcheck"
+    bash scripts/valgrind.sh
+  fi
 done
 
 step "mingw32 (tests under Wine)"
@@ -54,6 +59,7 @@ for fuzzer in build/fuzz/bin/*_fuzzer; do
   name=$(basename "$fuzzer")
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/"
+  if [[ -d fuzz/regression/$name ]]; then cp -r "fuzz/regression/$name/." "$work/"; fi
   "$fuzzer" -max_total_time=10 -print_final_stats=0 "$work" >"build/fuzz/$name.log" 2>&1 ||
     { cat "build/fuzz/$name.log"; exit 1; }
   echo "$name: no crash in 10 s"

@@ -28,6 +28,9 @@ class RecordingSink : public IImportSink {
   void StopAtCanContinue(int n) { stop_at_ = n; }
   // The first call that records exactly this event throws SinkFailure after recording it.
   void ThrowAt(std::string event) { throw_at_ = std::move(event); }
+  // The n-th call (counted from 1) throws SinkFailure "sink failed at call n" after recording
+  // its event.
+  void ThrowAtCall(int n) { throw_at_call_ = n; }
 
   void PELLIM_CALL SetSize(std::int32_t size) override {
     Record("SetSize " + std::to_string(size));
@@ -64,6 +67,9 @@ class RecordingSink : public IImportSink {
       throw_at_.clear();
       throw SinkFailure("sink failed at " + events.back());
     }
+    if (static_cast<int>(events.size()) == throw_at_call_) {
+      throw SinkFailure("sink failed at call " + std::to_string(throw_at_call_));
+    }
   }
 
   static std::string Quoted(const char* text) {
@@ -90,4 +96,5 @@ class RecordingSink : public IImportSink {
   int stop_at_ = 0;
   int can_continue_calls_ = 0;
   std::string throw_at_;
+  int throw_at_call_ = 0;
 };
