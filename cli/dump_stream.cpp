@@ -30,7 +30,10 @@ void DumpStream::Start(std::int64_t size) {
 
 bool DumpStream::Take(Record& record) {
   if (!file_begun_) Start(0);
-  if (encoding_ == NameEncoding::kUtf8) {
+  // Names of ASCII letters and digits read the same in either encoding.
+  bool ascii = true;
+  for (char c : record.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (encoding_ == NameEncoding::kUtf8 && !ascii) {
     converted_.clear();
     if (!AppendCp1251AsUtf8(record.name, converted_)) {
       unconvertible_line_ = record.line;
@@ -52,7 +55,7 @@ void DumpStream::EndFile(bool show_if_empty) {
 
 void DumpStream::Flush() {
   if (pending_.empty()) return;
-  std::fwrite(pending_.data(), 1, pending_.size(), out_);
+  std::fwrite(pending_.view().data(), 1, pending_.size(), out_);
   pending_.clear();
 }
 

@@ -39,7 +39,7 @@ class DumpStream final : public RecordConsumer {
   RecordWriter& writer_;
   NameEncoding encoding_;
   std::FILE* out_;
-  std::string pending_;
+  OutputText pending_;
   std::string converted_;
   std::string file_;
   bool file_begun_ = false;

@@ -117,14 +117,23 @@ std::optional<std::string> Cp1251ToUtf8(std::string_view cp1251) {
 }
 
 bool AppendCp1251AsUtf8(std::string_view cp1251, std::string& out) {
+  // Names are a few bytes long: each is converted into a buffer of its own, then appended once.
+  char buffer[3 * 64];
   const std::size_t start = out.size();
-  for (char c : cp1251) {
-    const Utf8Form& form = kCp1251AsUtf8[static_cast<unsigned char>(c)];
-    if (form.length == 0) {
-      out.resize(start);
-      return false;
+  while (!cp1251.empty()) {
+    const std::string_view piece = cp1251.substr(0, 64);
+    char* end = buffer;
+    for (char c : piece) {
+      const Utf8Form& form = kCp1251AsUtf8[static_cast<unsigned char>(c)];
+      if (form.length == 0) {
+        out.resize(start);
+        return false;
+      }
+      for (unsigned char i = 0; i < 3; ++i) end[i] = form.bytes[i];
+      end += form.length;
     }
-    out.append(form.bytes, form.length);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    cp1251.remove_prefix(piece.size());
   }
   return true;
 }

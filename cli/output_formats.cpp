@@ -11,50 +11,68 @@ namespace pellim_cli {
 namespace {
 
 // RFC 4180 fields: quoted when they hold a comma, a quote or a line break, quotes doubled.
-void AppendCsvField(std::string_view field, std::string& out) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
+bool NeedsCsvQuotes(std::string_view field) {
+  bool plain = true;
+  for (char c : field) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  return !plain;
+}
+
+void PutCsvField(std::string_view field, OutputText& row) {
+  if (!NeedsCsvQuotes(field)) {
+    row.Put(field);
     return;
   }
-  out += '"';
+  row.Put('"');
   for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') row.Put('"');
+    row.Put(c);
   }
-  out += '"';
+  row.Put('"');
 }
 
 class CsvWriter final : public RecordWriter {
  public:
-  void Begin(std::string& out) override {
+  void Begin(OutputText& out) override {
+    OutputText& row = out;
     for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-      if (i > 0) out += ',';
-      out += kFieldNames[i];
+      if (i > 0) row.Put(',');
+      row.Put(kFieldNames[i]);
     }
-    out += '\n';
+    row.Put('\n');
   }
 
-  void BeginFile(std::string_view file, std::int64_t, std::string&) override {
-    file_field_.clear();
-    AppendCsvField(file, file_field_);
+  void BeginFile(std::string_view file, std::int64_t, OutputText&) override {
+    OutputText field;
+    PutCsvField(file, field);
+    file_field_ = field.view();
   }
 
-  void Write(const Record& record, std::string& out) override {
+  void Write(const Record& record, OutputText& out) override {
     fields_.Fill({}, record);
-    out += file_field_;
+    // Every field but the file and the name is a number or a code of at most a NumberBuffer;
+    // a quoted name at most doubles.
+    const std::string_view name = fields_[3];
+    char* p = out.Room(file_field_.size() + 2 * name.size() + 8 * (sizeof(NumberBuffer) + 2));
+    p = OutputText::Copy(p, file_field_);
     for (std::size_t i = 1; i < kFieldNames.size(); ++i) {
-      out += ',';
+      *p++ = ',';
       // Only the name can hold a comma, a quote or a line break; the rest are numbers and codes.
-      if (i == 3) {
-        AppendCsvField(fields_[i], out);
+      if (i == 3 && NeedsCsvQuotes(name)) {
+        *p++ = '"';
+        for (char c : name) {
+          if (c == '"') *p++ = '"';
+          *p++ = c;
+        }
+        *p++ = '"';
       } else {
-        out += fields_[i];
+        p = OutputText::Copy(p, fields_[i]);
       }
     }
-    out += '\n';
+    *p++ = '\n';
+    out.Commit(p);
   }
 
-  void EndFile(bool, std::string&) override {}
+  void EndFile(bool, OutputText&) override {}
 
  private:
   std::string file_field_;
@@ -92,57 +110,75 @@ bool IsPlainJsonText(std::string_view text) {
   return true;
 }
 
-void AppendJsonString(std::string_view text, std::string& out) {
+void PutJsonString(std::string_view text, OutputText& row) {
   if (IsPlainJsonText(text)) {
-    out += '"';
-    out += text;
-    out += '"';
+    row.Put('"');
+    row.Put(text);
+    row.Put('"');
   } else {
-    out += nlohmann::json(std::string(text)).dump();
+    row.Put(nlohmann::json(std::string(text)).dump());
   }
 }
 
 class JsonLinesWriter final : public RecordWriter {
  public:
-  void Begin(std::string&) override {}
+  void Begin(OutputText&) override {}
 
-  void BeginFile(std::string_view file, std::int64_t, std::string&) override {
-    file_json_ = "{\"file\":";
-    AppendJsonString(file, file_json_);
-    file_json_ += ",\"line\":";
+  void BeginFile(std::string_view file, std::int64_t, OutputText&) override {
+    OutputText prefix;
+    prefix.Put("{\"file\":");
+    PutJsonString(file, prefix);
+    prefix.Put(",\"line\":");
+    file_json_ = prefix.view();
   }
 
-  void Write(const Record& record, std::string& out) override {
+  void Write(const Record& record, OutputText& out) override {
     // The strings are escaped as the JSON library escapes them; the numbers are ours, so that
     // they read exactly as in the table and the CSV.
-    NumberBuffer buffer;
-    out += file_json_;
-    out += IntegerText(record.line, buffer);
-    out += ",\"code\":";
-    AppendJsonString(std::string_view(&record.code, 1), out);
-    out += ",\"name\":";
-    AppendJsonString(record.name, out);
-    AppendNumber(",\"value\":", record.value, out);
-    AppendNumber(",\"value_a\":", record.value_a, out);
-    AppendNumber(",\"value_b\":", record.value_b, out);
-    if (record.kind) {
-      out += ",\"kind\":";
-      out += IntegerText(*record.kind, buffer);
+    std::string escaped;
+    std::string_view name = record.name;
+    const bool plain_name = IsPlainJsonText(name);
+    if (!plain_name) {
+      escaped = nlohmann::json(record.name).dump();
+      name = escaped;
     }
-    out += "}\n";
+    NumberBuffer buffer;
+    char* p = out.Room(file_json_.size() + name.size() + 128 + 4 * sizeof(NumberBuffer));
+    p = OutputText::Copy(p, file_json_);
+    p = OutputText::Copy(p, IntegerText(record.line, buffer));
+    p = OutputText::Copy(p, ",\"code\":");
+    const char code[] = {'"', record.code, '"'};
+    if (IsPlainJsonText(std::string_view(&record.code, 1))) {
+      p = OutputText::Copy(p, std::string_view(code, 3));
+    } else {
+      p = OutputText::Copy(p, nlohmann::json(std::string(1, record.code)).dump());
+    }
+    p = OutputText::Copy(p, ",\"name\":");
+    if (plain_name) *p++ = '"';
+    p = OutputText::Copy(p, name);
+    if (plain_name) *p++ = '"';
+    p = PutNumber(",\"value\":", record.value, p);
+    p = PutNumber(",\"value_a\":", record.value_a, p);
+    p = PutNumber(",\"value_b\":", record.value_b, p);
+    if (record.kind) {
+      p = OutputText::Copy(p, ",\"kind\":");
+      p = OutputText::Copy(p, IntegerText(*record.kind, buffer));
+    }
+    p = OutputText::Copy(p, "}\n");
+    out.Commit(p);
   }
 
-  void EndFile(bool, std::string&) override {}
+  void EndFile(bool, OutputText&) override {}
 
  private:
   // JSON has no infinity or NaN; null stands for a number the file wrote beyond a double's
   // range.
-  static void AppendNumber(std::string_view key, const std::optional<double>& value,
-                           std::string& out) {
-    if (!value) return;
-    out += key;
+  static char* PutNumber(std::string_view key, const std::optional<double>& value, char* p) {
+    if (!value) return p;
+    p = OutputText::Copy(p, key);
     NumberBuffer buffer;
-    out += std::isfinite(*value) ? NumberText(*value, buffer) : std::string_view("null");
+    return OutputText::Copy(
+        p, std::isfinite(*value) ? NumberText(*value, buffer) : std::string_view("null"));
   }
 
   std::string file_json_;
@@ -156,7 +192,7 @@ std::string FormatNumber(double value) {
 }
 
 void RecordWriter::WriteFile(std::string_view file, std::span<const Record> records,
-                             std::string& out) {
+                             OutputText& out) {
   BeginFile(file, 0, out);
   for (const Record& record : records) Write(record, out);
   EndFile(true, out);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli/encoding.h"
+#include "cli/output_text.h"
 #include "cli/record_sink.h"
 
 namespace pellim_cli {
@@ -26,18 +27,18 @@ class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
   // Once, before any file.
-  virtual void Begin(std::string& out) = 0;
+  virtual void Begin(OutputText& out) = 0;
   // Before the first record of a file; text_size is the length of its text (0 when unknown),
   // which bounds its line numbers.
-  virtual void BeginFile(std::string_view file, std::int64_t text_size, std::string& out) = 0;
+  virtual void BeginFile(std::string_view file, std::int64_t text_size, OutputText& out) = 0;
   // One record, its name already in the output's encoding.
-  virtual void Write(const Record& record, std::string& out) = 0;
+  virtual void Write(const Record& record, OutputText& out) = 0;
   // After the last record of a file. A file without records still shows as an empty table
   // when show_if_empty.
-  virtual void EndFile(bool show_if_empty, std::string& out) = 0;
+  virtual void EndFile(bool show_if_empty, OutputText& out) = 0;
 
   // All of a file at once.
-  void WriteFile(std::string_view file, std::span<const Record> records, std::string& out);
+  void WriteFile(std::string_view file, std::span<const Record> records, OutputText& out);
 };
 
 std::unique_ptr<RecordWriter> MakeRecordWriter(OutputFormat format, NameEncoding encoding);

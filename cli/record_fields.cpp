@@ -1,10 +1,117 @@
 #include "cli/record_fields.h"
 
+#include <cfloat>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace pellim_cli {
 
+namespace {
+
+#if FLT_EVAL_METHOD != 0
+
+// The rounding and the read-back test below need arithmetic rounded to double at every step,
+// which the x87 registers of a 32-bit build do not give; there std::to_chars does it all.
+bool FixedShortest(double, NumberBuffer&, std::size_t&) { return false; }
+
+#else
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Below 2^48 a product v * 10^k is within 1/64 of its exact value, and the values that read
+// back as v, scaled by 10^k, span less than 1/16: at most one whole number, the nearest.
+constexpr double kExactScaleLimit = 281474976710656.0;  // 2^48
+constexpr double kRoundingShift = 4503599627370496.0;   // 2^52
+
+std::size_t DecimalDigits(std::uint64_t value) {
+  std::size_t digits = 1;
+  for (std::uint64_t bound = 10; digits < 19 && value >= bound; bound *= 10) ++digits;
+  return digits;
+}
+
+// "00" to "99", so that digits are written two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the last count digits of value (with leading zeros) to end back towards the start,
+// and leaves in value the digits before them.
+char* WriteDigitsBackwards(std::uint64_t& value, std::size_t count, char* end) {
+  for (; count >= 2; count -= 2, value /= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (value % 100)], 2);
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return end;
+}
+
+// The numbers of a data file have a few decimals, like 1234.56: their shortest text is the
+// fewest decimals k for which round(v * 10^k) / 10^k reads back as v (the division is
+// correctly rounded, as reading the text is). That text in the fixed notation, or false when
+// std::to_chars would write something else: the scientific notation when it is shorter, or
+// a value outside the range where the scaling is exact.
+bool FixedShortest(double value, NumberBuffer& buffer, std::size_t& length) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5) || magnitude >= kExactScaleLimit) return false;
+  for (std::size_t k = 0; k < std::size(kPowersOfTen); ++k) {
+    const double scaled = magnitude * kPowersOfTen[k];
+    if (scaled >= kExactScaleLimit) return false;
+    // Rounds to the nearest whole number, ties to even, as nearbyint does, without a call.
+    const double whole = (scaled + kRoundingShift) - kRoundingShift;
+    // A whole number that reads back lies within 1/32 + 1/64 of the product: most k are
+    // turned down without the division.
+    if (std::fabs(scaled - whole) > 0.05 || whole / kPowersOfTen[k] != magnitude) continue;
+
+    const auto digits = static_cast<std::uint64_t>(whole);
+    const std::size_t digit_count = DecimalDigits(digits);
+    // Significant digits, and the exponent of the first, for the scientific form's length.
+    std::size_t significant = digit_count;
+    if (k == 0) {
+      for (std::uint64_t rest = digits; rest % 10 == 0 && significant > 1; rest /= 10) {
+        --significant;
+      }
+    }
+    const long exponent = static_cast<long>(digit_count) - 1 - static_cast<long>(k);
+    const std::size_t exponent_digits = std::labs(exponent) >= 100 ? 3 : 2;
+    const std::size_t scientific = 1 + (significant > 1 ? significant : 0) + 2 + exponent_digits;
+    const std::size_t integer_digits = digit_count > k ? digit_count - k : 1;
+    const std::size_t fixed = integer_digits + (k > 0 ? 1 + k : 0);
+    if (fixed > scientific) return false;
+
+    char* out = buffer.data();
+    if (std::signbit(value)) *out++ = '-';
+    char* end = out + fixed;
+    std::uint64_t rest = digits;
+    char* point = end;
+    if (k > 0) {
+      point = WriteDigitsBackwards(rest, k, end) - 1;
+      *point = '.';
+    }
+    WriteDigitsBackwards(rest, integer_digits, point);
+    length = static_cast<std::size_t>(end - buffer.data());
+    return true;
+  }
+  return false;
+}
+
+#endif
+
+}  // namespace
+
 std::string_view NumberText(double value, NumberBuffer& buffer) {
+  std::size_t length = 0;
+  if (FixedShortest(value, buffer, length)) return std::string_view(buffer.data(), length);
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }

@@ -27,16 +27,16 @@ class TableWriter final : public RecordWriter {
  public:
   explicit TableWriter(NameEncoding encoding) : encoding_(encoding) {}
 
-  void Begin(std::string&) override {}
+  void Begin(OutputText&) override {}
 
-  void BeginFile(std::string_view file, std::int64_t text_size, std::string&) override {
+  void BeginFile(std::string_view file, std::int64_t text_size, OutputText&) override {
     file_ = file;
     text_size_ = text_size;
     look_ahead_.clear();
     widths_fixed_ = false;
   }
 
-  void Write(const Record& record, std::string& out) override {
+  void Write(const Record& record, OutputText& out) override {
     if (widths_fixed_) {
       fields_.Fill(file_, record);
       WriteRow(out);
@@ -46,14 +46,14 @@ class TableWriter final : public RecordWriter {
     if (look_ahead_.size() > kTableLookAhead) WriteLookAhead(true, out);
   }
 
-  void EndFile(bool show_if_empty, std::string& out) override {
+  void EndFile(bool show_if_empty, OutputText& out) override {
     if (widths_fixed_ || (look_ahead_.empty() && !show_if_empty)) return;
     WriteLookAhead(false, out);
   }
 
  private:
   // Sizes the columns, then writes the header and the records held so far.
-  void WriteLookAhead(bool more_follow, std::string& out) {
+  void WriteLookAhead(bool more_follow, OutputText& out) {
     for (std::size_t i = 0; i < widths_.size(); ++i) widths_[i] = kFieldNames[i].size();
     widths_[0] = std::max(widths_[0], DisplayWidth(file_, encoding_));
     for (const Record& record : look_ahead_) {
@@ -70,7 +70,7 @@ class TableWriter final : public RecordWriter {
     widths_fixed_ = true;
 
     // One table per file, each aligned on its own, a blank line between them.
-    if (tables_written_++ > 0) out += '\n';
+    if (tables_written_++ > 0) out.Put('\n');
     std::array<std::string_view, 8> header;
     std::copy(kFieldNames.begin(), kFieldNames.end(), header.begin());
     AppendRow(header, out);
@@ -81,28 +81,26 @@ class TableWriter final : public RecordWriter {
     look_ahead_.clear();
   }
 
-  void WriteRow(std::string& out) {
+  void WriteRow(OutputText& out) {
     std::array<std::string_view, 8> row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = fields_[i];
     AppendRow(row, out);
   }
 
-  void AppendRow(const std::array<std::string_view, 8>& row, std::string& out) const {
+  void AppendRow(const std::array<std::string_view, 8>& row, OutputText& out) const {
     const std::size_t start = out.size();
     for (std::size_t i = 0; i < row.size(); ++i) {
       // Only the file and the name can hold characters of more than one byte.
       const std::size_t width = i == 0 || i == 3 ? DisplayWidth(row[i], encoding_) : row[i].size();
       // A field wider than its column is written whole and pushes the rest of its row right.
       const std::size_t pad = widths_[i] - std::min(width, widths_[i]);
-      if (i > 0) out.append(2, ' ');
-      if (RightAligned(i)) out.append(pad, ' ');
-      out += row[i];
-      if (!RightAligned(i)) out.append(pad, ' ');
+      if (i > 0) out.PutBlanks(2);
+      if (RightAligned(i)) out.PutBlanks(pad);
+      out.Put(row[i]);
+      if (!RightAligned(i)) out.PutBlanks(pad);
     }
-    std::size_t end = out.size();
-    while (end > start && out[end - 1] == ' ') --end;
-    out.resize(end);
-    out += '\n';
+    out.DropTrailingBlanks(start);
+    out.Put('\n');
   }
 
   NameEncoding encoding_;

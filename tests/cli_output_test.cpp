@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,45 @@ TEST(FormatNumberTest, EveryDoubleReadsBackExactly) {
   }
 }
 
+// The numbers of a data file take a quicker way than std::to_chars; it must write exactly the
+// same text. Numbers as the 11-character fields hold them, then any double at all.
+TEST(FormatNumberTest, WritesWhatToCharsWrites) {
+  auto to_chars = [](double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  };
+  std::mt19937_64 random(7);
+  char field[32];
+  for (int i = 0; i < 300000; ++i) {
+    // Up to eleven characters: a sign, digits, a point somewhere among them.
+    const int digits = 1 + static_cast<int>(random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    std::size_t n = 0;
+    if (random() % 4 == 0) field[n++] = '-';
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && n < 10) field[n++] = '.';
+      field[n++] = static_cast<char>('0' + random() % 10);
+    }
+    field[n] = '\0';
+    const double value = std::strtod(field, nullptr);
+    ASSERT_EQ(FormatNumber(value), to_chars(value)) << field;
+  }
+  for (double value :
+       {0.1 + 0.2, 1e15, 1e16, 100000.0, 0.0001, 0.00012, 1e-5, 0.000012345, 281474976710655.0,
+        281474976710656.0, 99999.99999, 9.999999999999999, -0.0, 0.0, 5e-324, 1e22}) {
+    EXPECT_EQ(FormatNumber(value), to_chars(value)) << value;
+  }
+  for (int i = 0; i < 300000; ++i) {
+    // Any bits, then bits with an exponent of 2^-20 to 2^50, around the quicker way's range.
+    std::uint64_t bits = random();
+    if (i % 2 == 1) bits = (bits & 0x800FFFFFFFFFFFFFu) | ((1003u + bits % 71) << 52);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    ASSERT_EQ(FormatNumber(value), to_chars(value)) << bits;
+  }
+}
+
 Record M(std::int64_t line, std::string name, double value) {
   Record r;
   r.line = line, r.code = 'M', r.name = std::move(name), r.value = value;
@@ -66,10 +106,10 @@ Record G(std::int64_t line, std::string name, double a, double b) {
 std::string Write(OutputFormat format, std::string_view file, const std::vector<Record>& records,
                   NameEncoding encoding = NameEncoding::kUtf8) {
   auto writer = MakeRecordWriter(format, encoding);
-  std::string out;
+  OutputText out;
   writer->Begin(out);
   writer->WriteFile(file, records, out);
-  return out;
+  return std::string(out.view());
 }
 
 TEST(CsvWriterTest, HeaderThenOneRowPerRecordWithEmptyFieldsWhereTheRecordHasNone) {
