@@ -1,5 +1,7 @@
 #include "cli/dump_stream.h"
 
+#include <utility>
+
 namespace pellim_cli {
 
 namespace {
@@ -14,6 +16,17 @@ DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* o
     : writer_(writer), encoding_(encoding), out_(out) {
   pending_.reserve(kFlushSize + 4096);
   writer_.Begin(pending_);
+  block_.reserve(kRecordsPerBlock);
+  worker_ = std::thread([this] { Work(); });
+}
+
+DumpStream::~DumpStream() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
 }
 
 void DumpStream::BeginFile(std::string_view file) {
@@ -24,7 +37,11 @@ void DumpStream::BeginFile(std::string_view file) {
 }
 
 void DumpStream::Start(std::int64_t size) {
-  writer_.BeginFile(file_, size, pending_);
+  Item item;
+  item.kind = Item::kBeginFile;
+  item.file = file_;
+  item.size = size;
+  Send(std::move(item));
   file_begun_ = true;
 }
 
@@ -41,19 +58,108 @@ bool DumpStream::Take(Record& record) {
     }
     record.name.swap(converted_);
   }
-  writer_.Write(record, pending_);
+  block_.push_back(record);
   ++records_written_;
-  if (pending_.size() >= kFlushSize) Flush();
-  return true;
+  if (block_.size() == kRecordsPerBlock) SendBlock();
+  return !formatting_failed_;
 }
 
 void DumpStream::EndFile(bool show_if_empty) {
   if (!file_begun_) Start(0);
-  writer_.EndFile(show_if_empty, pending_);
-  Flush();
+  SendBlock();
+  Item item;
+  item.kind = Item::kEndFile;
+  item.show_if_empty = show_if_empty;
+  Send(std::move(item));
+  WaitUntilWritten();
 }
 
-void DumpStream::Flush() {
+void DumpStream::SendBlock() {
+  if (block_.empty()) return;
+  Item item;
+  item.kind = Item::kRecords;
+  item.records = std::move(block_);
+  std::unique_lock lock(mutex_);
+  // The import waits here while the formatting is behind, so memory stays bounded.
+  changed_.wait(lock, [&] { return blocks_in_flight_ < kBlocksInFlight || failure_; });
+  if (failure_) {
+    // Nothing more can be written: the import stops, and EndFile says why.
+    formatting_failed_ = true;
+    block_.clear();
+    return;
+  }
+  ++blocks_in_flight_;
+  queue_.push_back(std::move(item));
+  if (!spare_blocks_.empty()) {
+    block_ = std::move(spare_blocks_.back());
+    spare_blocks_.pop_back();
+  } else {
+    block_.reserve(kRecordsPerBlock);
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void DumpStream::Send(Item item) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+  }
+  changed_.notify_all();
+}
+
+void DumpStream::WaitUntilWritten() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void DumpStream::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) break;  // stopping, with nothing left
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    try {
+      switch (item.kind) {
+        case Item::kBeginFile:
+          writer_.BeginFile(item.file, item.size, pending_);
+          break;
+        case Item::kRecords:
+          for (const Record& record : item.records) {
+            writer_.Write(record, pending_);
+            if (pending_.size() >= kFlushSize) WritePending();
+          }
+          break;
+        case Item::kEndFile:
+          writer_.EndFile(item.show_if_empty, pending_);
+          WritePending();
+          break;
+      }
+    } catch (...) {
+      lock.lock();
+      failure_ = std::current_exception();
+      busy_ = false;
+      changed_.notify_all();
+      break;
+    }
+    lock.lock();
+    if (item.kind == Item::kRecords) {
+      --blocks_in_flight_;
+      item.records.clear();
+      spare_blocks_.push_back(std::move(item.records));
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
+  lock.unlock();
+  WritePending();
+}
+
+void DumpStream::WritePending() {
   if (pending_.empty()) return;
   std::fwrite(pending_.view().data(), 1, pending_.size(), out_);
   pending_.clear();

@@ -28,12 +28,6 @@ class OutputText {
     size_ += text.size();
   }
 
-  void PutBlanks(std::size_t count) {
-    if (count > capacity_ - size_) Grow(count);
-    std::memset(data_.get() + size_, ' ', count);
-    size_ += count;
-  }
-
   // For a row put together in place: room for at most size bytes at the end, to be filled from
   // the pointer returned and closed by Commit with the end of what was written. Writing through
   // a local pointer keeps the size out of memory between the bytes.
@@ -47,11 +41,6 @@ class OutputText {
   static char* Copy(char* to, std::string_view text) {
     CopySmall(to, text.data(), text.size());
     return to + text.size();
-  }
-
-  // Takes back the blanks at the end, but none before from (the start of a table's row).
-  void DropTrailingBlanks(std::size_t from) {
-    while (size_ > from && data_[size_ - 1] == ' ') --size_;
   }
 
   std::size_t size() const { return size_; }

@@ -22,7 +22,7 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Below 2^48 a product v * 10^k is within 1/64 of its exact value, and the values that read
-// back as v, scaled by 10^k, span less than 1/16: at most one whole number, the nearest.
+// back as v, scaled by 10^k, span less than 1/16: at most one whole number.
 constexpr double kExactScaleLimit = 281474976710656.0;  // 2^48
 constexpr double kRoundingShift = 4503599627370496.0;   // 2^52
 
@@ -56,53 +56,60 @@ char* WriteDigitsBackwards(std::uint64_t& value, std::size_t count, char* end) {
   return end;
 }
 
-// The numbers of a data file have a few decimals, like 1234.56: their shortest text is the
-// fewest decimals k for which round(v * 10^k) / 10^k reads back as v (the division is
-// correctly rounded, as reading the text is). That text in the fixed notation, or false when
-// std::to_chars would write something else: the scientific notation when it is shorter, or
-// a value outside the range where the scaling is exact.
+// The numbers of a data file have a few decimals, like 1234.56. Their shortest text is found
+// from one product: with K as large as keeps v * 10^K below 2^48, the whole number nearest to
+// it is the digits of any text of at most K decimals that reads back as v, followed by zeros;
+// without those zeros it has the fewest decimals k, and it is the answer when
+// digits / 10^k, correctly rounded as reading the text is, gives v back. That text in the
+// fixed notation, or false when std::to_chars would write something else: the scientific
+// notation when it is shorter, more decimals than K, a value outside the range.
 bool FixedShortest(double value, NumberBuffer& buffer, std::size_t& length) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-5) || magnitude >= kExactScaleLimit) return false;
-  for (std::size_t k = 0; k < std::size(kPowersOfTen); ++k) {
-    const double scaled = magnitude * kPowersOfTen[k];
-    if (scaled >= kExactScaleLimit) return false;
-    // Rounds to the nearest whole number, ties to even, as nearbyint does, without a call.
-    const double whole = (scaled + kRoundingShift) - kRoundingShift;
-    // A whole number that reads back lies within 1/32 + 1/64 of the product: most k are
-    // turned down without the division.
-    if (std::fabs(scaled - whole) > 0.05 || whole / kPowersOfTen[k] != magnitude) continue;
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  // magnitude < 2^(binary_exponent + 1); 78913 / 2^18 is just below log10(2).
+  const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
+  const auto decimals = static_cast<std::size_t>(((47 - binary_exponent) * 78913) >> 18);
+  if (decimals >= std::size(kPowersOfTen)) return false;
+  const double scaled = magnitude * kPowersOfTen[decimals];
+  // Rounds to the nearest whole number, ties to even, as nearbyint does, without a call.
+  const double whole = (scaled + kRoundingShift) - kRoundingShift;
+  // A whole number that reads back lies within 1/32 + 1/64 of the product.
+  if (std::fabs(scaled - whole) > 0.05) return false;
+  auto digits = static_cast<std::uint64_t>(whole);
+  std::size_t k = decimals;
+  for (; k >= 2 && digits % 100 == 0; k -= 2) digits /= 100;
+  if (k >= 1 && digits % 10 == 0) --k, digits /= 10;
+  if (static_cast<double>(digits) / kPowersOfTen[k] != magnitude) return false;
 
-    const auto digits = static_cast<std::uint64_t>(whole);
-    const std::size_t digit_count = DecimalDigits(digits);
-    // Significant digits, and the exponent of the first, for the scientific form's length.
-    std::size_t significant = digit_count;
-    if (k == 0) {
-      for (std::uint64_t rest = digits; rest % 10 == 0 && significant > 1; rest /= 10) {
-        --significant;
-      }
+  const std::size_t digit_count = DecimalDigits(digits);
+  // Significant digits, and the exponent of the first, for the scientific form's length.
+  std::size_t significant = digit_count;
+  if (k == 0) {
+    for (std::uint64_t rest = digits; rest % 10 == 0 && significant > 1; rest /= 10) {
+      --significant;
     }
-    const long exponent = static_cast<long>(digit_count) - 1 - static_cast<long>(k);
-    const std::size_t exponent_digits = std::labs(exponent) >= 100 ? 3 : 2;
-    const std::size_t scientific = 1 + (significant > 1 ? significant : 0) + 2 + exponent_digits;
-    const std::size_t integer_digits = digit_count > k ? digit_count - k : 1;
-    const std::size_t fixed = integer_digits + (k > 0 ? 1 + k : 0);
-    if (fixed > scientific) return false;
-
-    char* out = buffer.data();
-    if (std::signbit(value)) *out++ = '-';
-    char* end = out + fixed;
-    std::uint64_t rest = digits;
-    char* point = end;
-    if (k > 0) {
-      point = WriteDigitsBackwards(rest, k, end) - 1;
-      *point = '.';
-    }
-    WriteDigitsBackwards(rest, integer_digits, point);
-    length = static_cast<std::size_t>(end - buffer.data());
-    return true;
   }
-  return false;
+  const long exponent = static_cast<long>(digit_count) - 1 - static_cast<long>(k);
+  const std::size_t exponent_digits = std::labs(exponent) >= 100 ? 3 : 2;
+  const std::size_t scientific = 1 + (significant > 1 ? significant : 0) + 2 + exponent_digits;
+  const std::size_t integer_digits = digit_count > k ? digit_count - k : 1;
+  const std::size_t fixed = integer_digits + (k > 0 ? 1 + k : 0);
+  if (fixed > scientific) return false;
+
+  char* out = buffer.data();
+  if (std::signbit(value)) *out++ = '-';
+  char* end = out + fixed;
+  std::uint64_t rest = digits;
+  char* point = end;
+  if (k > 0) {
+    point = WriteDigitsBackwards(rest, k, end) - 1;
+    *point = '.';
+  }
+  WriteDigitsBackwards(rest, integer_digits, point);
+  length = static_cast<std::size_t>(end - buffer.data());
+  return true;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,19 +89,28 @@ class TableWriter final : public RecordWriter {
   }
 
   void AppendRow(const std::array<std::string_view, 8>& row, OutputText& out) const {
-    const std::size_t start = out.size();
+    std::size_t room = 1;
+    for (std::size_t i = 0; i < row.size(); ++i) room += 2 + row[i].size() + widths_[i];
+    char* const start = out.Room(room);
+    char* p = start;
     for (std::size_t i = 0; i < row.size(); ++i) {
       // Only the file and the name can hold characters of more than one byte.
       const std::size_t width = i == 0 || i == 3 ? DisplayWidth(row[i], encoding_) : row[i].size();
       // A field wider than its column is written whole and pushes the rest of its row right.
       const std::size_t pad = widths_[i] - std::min(width, widths_[i]);
-      if (i > 0) out.PutBlanks(2);
-      if (RightAligned(i)) out.PutBlanks(pad);
-      out.Put(row[i]);
-      if (!RightAligned(i)) out.PutBlanks(pad);
+      if (i > 0) p = Blanks(p, 2);
+      if (RightAligned(i)) p = Blanks(p, pad);
+      p = OutputText::Copy(p, row[i]);
+      if (!RightAligned(i)) p = Blanks(p, pad);
     }
-    out.DropTrailingBlanks(start);
-    out.Put('\n');
+    while (p > start && p[-1] == ' ') --p;
+    *p++ = '\n';
+    out.Commit(p);
+  }
+
+  static char* Blanks(char* p, std::size_t count) {
+    std::memset(p, ' ', count);
+    return p + count;
   }
 
   NameEncoding encoding_;
