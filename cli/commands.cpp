@@ -232,7 +232,7 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
     }
     // A file that yielded nothing and failed gets no empty table, only its message.
     output.EndFile(outcome.status == kExitSuccess);
-    if (bar) bar->Done();  // also when an exception cut the import short of Finish
+    if (bar) bar->Done();  // the file's records are written, whatever ended its import
 
     if (outcome.status != kExitSuccess) {
       const std::string where =

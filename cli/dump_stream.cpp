@@ -72,6 +72,7 @@ void DumpStream::EndFile(bool show_if_empty) {
   item.show_if_empty = show_if_empty;
   Send(std::move(item));
   WaitUntilWritten();
+  std::fflush(out_);
 }
 
 void DumpStream::SendBlock() {

@@ -34,8 +34,8 @@ void PELLIM_CALL RecordSink::SetPosition(std::int32_t position) {
 }
 
 void PELLIM_CALL RecordSink::Finish() {
+  // The progress is not done yet: the output of the last records is, and the host says so.
   finished_ = true;
-  if (progress_ != nullptr) progress_->Done();
 }
 
 bool PELLIM_CALL RecordSink::CanContinue() {

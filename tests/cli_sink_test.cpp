@@ -204,11 +204,9 @@ class InterruptAtPosition final : public ImportProgress {
     last_ = position;
     if (--left_ == 0) flag_ = true;
   }
-  void Done() override { done_ = true; }
 
   std::int64_t size_ = -1;
   std::int64_t last_ = -1;
-  bool done_ = false;
 
  private:
   std::atomic<bool>& flag_;
@@ -232,7 +230,6 @@ TEST_F(RecordSinkWithModuleTest, ReadsEveryRecordKindOfTheSample) {
               ::testing::ElementsAre(M(2, "\xcd\xe0\xf1\xee\xf1", 3.5), M(3, "PUMP 2", 7.75),
                                      Pair(4, 'I', "\xc1\xe0\xea", 0.25, 1.5, 2),
                                      Pair(5, 'K', "TANK", -10, 20.5, 3)));
-  EXPECT_TRUE(progress.done_);
   EXPECT_EQ(progress.last_, progress.size_) << "the bar reaches its end at the last line";
 }
 
