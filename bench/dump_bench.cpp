@@ -183,9 +183,9 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
 
   const double memory_goal = 1.1 * static_cast<double>(file_size) + 32.0 * (1 << 20);
   std::printf(
-      "data file: %.1f MB, best of %d rounds; memory goal: %.0f MB (1.1 x file + 32 MiB)\n\n",
+      "data file: %.1f MiB, best of %d rounds; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
       file_mb, rounds, memory_goal / (1 << 20));
-  std::printf("| run | time | MB/s | ratio to import | goal | peak memory | x file |\n");
+  std::printf("| run | time | MiB/s | ratio to import | goal | peak memory | x file |\n");
   std::printf("|---|---:|---:|---:|---|---:|---:|\n");
   const double import_rate = file_mb / runs[0].best.seconds;
   bool all_met = true;
@@ -200,7 +200,7 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
       std::snprintf(goal, sizeof goal, ">= %.1f %s, memory %s", run.goal_ratio,
                     speed_met ? "met" : "NOT MET", memory_met ? "met" : "NOT MET");
     }
-    std::printf("| %s | %.2f s | %.0f | %.2f | %s | %.0f MB | %.2f |\n", run.label,
+    std::printf("| %s | %.2f s | %.0f | %.2f | %s | %.0f MiB | %.2f |\n", run.label,
                 run.best.seconds, rate, ratio, goal,
                 static_cast<double>(run.best.peak_bytes) / (1 << 20),
                 static_cast<double>(run.best.peak_bytes) / static_cast<double>(file_size));

@@ -16,6 +16,12 @@
 #include "cli/encoding.h"
 #include "cli/output_formats.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
 namespace {
 
 using namespace pellim_cli;
@@ -193,6 +199,36 @@ TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndRefusesTheUndefinedByte) {
     const std::optional<std::string> utf8 = Cp1251ToUtf8(one);
     ASSERT_TRUE(utf8) << byte;
     EXPECT_EQ(Utf8ToWide(*utf8).value_or(L"").size(), 1u) << byte;
+  }
+}
+
+// The table of code page 1251 against the platform's own converter, byte by byte.
+std::optional<std::string> PlatformCp1251ToUtf8(char byte) {
+#ifdef _WIN32
+  wchar_t wide[4];
+  const int length = MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &byte, 1, wide, 4);
+  if (length <= 0) return std::nullopt;
+  return WideToUtf8(std::wstring_view(wide, static_cast<std::size_t>(length)));
+#else
+  iconv_t converter = iconv_open("UTF-8", "CP1251");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  char out[8];
+  char* in_pointer = &byte;
+  std::size_t in_left = 1;
+  char* out_pointer = out;
+  std::size_t out_left = sizeof out;
+  const std::size_t result = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1)) return std::nullopt;
+  return std::string(out, sizeof out - out_left);
+#endif
+}
+
+TEST(Cp1251ToUtf8Test, EveryByteConvertsAsThePlatformConvertsIt) {
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte == 0x98) continue;  // the platforms differ on it; refused above
+    const char one = static_cast<char>(byte);
+    EXPECT_EQ(Cp1251ToUtf8(std::string_view(&one, 1)), PlatformCp1251ToUtf8(one)) << byte;
   }
 }
 
