@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/dump_stream.h"
 #include "cli/encoding.h"
 #include "cli/output_formats.h"
 
@@ -199,6 +200,65 @@ TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndRefusesTheUndefinedByte) {
     const std::optional<std::string> utf8 = Cp1251ToUtf8(one);
     ASSERT_TRUE(utf8) << byte;
     EXPECT_EQ(Utf8ToWide(*utf8).value_or(L"").size(), 1u) << byte;
+  }
+}
+
+// The dump's stream against the writer fed all at once: the same bytes, across many blocks and
+// two files, and a name that cannot be converted ends its file's output on the record before.
+std::string ReadBack(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, got);
+  }
+  return text;
+}
+
+TEST(DumpStreamTest, WritesWhatTheWriterWritesAndStopsAtAnUnconvertibleName) {
+  std::vector<Record> records;
+  for (int i = 1; i <= 3 * static_cast<int>(kRecordsPerBlock) + 5; ++i) {
+    records.push_back(i % 3 == 0 ? G(i, "\xc1\xe0\xea", i * 0.25, -i) : M(i, "AB", i + 0.5));
+  }
+  std::vector<Record> converted = records;
+  for (Record& record : converted) record.name = *Cp1251ToUtf8(record.name);
+  for (OutputFormat format : {OutputFormat::kTable, OutputFormat::kCsv, OutputFormat::kJsonl}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::string expected;
+    {
+      auto writer = MakeRecordWriter(format, NameEncoding::kUtf8);
+      OutputText out;
+      writer->Begin(out);
+      writer->BeginFile("a.M", 1000000, out);
+      for (const Record& record : converted) writer->Write(record, out);
+      writer->EndFile(true, out);
+      writer->BeginFile("b.M", 100, out);
+      writer->Write(converted[0], out);
+      writer->EndFile(true, out);
+      expected = out.view();
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      auto writer = MakeRecordWriter(format, NameEncoding::kUtf8);
+      DumpStream stream(*writer, NameEncoding::kUtf8, file);
+      stream.BeginFile("a.M");
+      stream.Start(1000000);
+      for (Record record : records) ASSERT_TRUE(stream.Take(record));
+      stream.EndFile(true);
+      EXPECT_EQ(stream.records_written(), static_cast<std::int64_t>(records.size()));
+      stream.BeginFile("b.M");
+      stream.Start(100);
+      Record first = records[0];
+      ASSERT_TRUE(stream.Take(first));
+      Record bad = M(2, "A\x98", 1);
+      EXPECT_FALSE(stream.Take(bad));
+      stream.EndFile(true);
+      EXPECT_EQ(stream.unconvertible_line(), 2);
+      EXPECT_EQ(stream.records_written(), 1);
+    }
+    EXPECT_EQ(ReadBack(file), expected);
+    std::fclose(file);
   }
 }
 
