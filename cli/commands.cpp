@@ -242,9 +242,12 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
     }
     // Ctrl-C during this file, or after its last line: the files after it are not read.
     if (sink.cancelled() || InterruptFlag().load()) {
-      Complain(streams, file.display,
-               "interrupted after line " + std::to_string(sink.lines()) + "; the " +
-                   std::to_string(output.records_written()) + " records up to it are written");
+      const std::int64_t written = output.records_written();
+      Complain(
+          streams, file.display,
+          "interrupted after line " + std::to_string(sink.lines()) + "; the " +
+              std::to_string(written) +
+              (written == 1 ? " record up to it is written" : " records up to it are written"));
       return kExitInterrupted;
     }
   }
