@@ -16,6 +16,7 @@
 #include "cli/dump_stream.h"
 #include "cli/encoding.h"
 #include "cli/output_formats.h"
+#include "cli/table_writer.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -175,6 +176,34 @@ TEST(TableWriterTest, AlignsColumnsByCharactersNotBytes) {
             "a.M      2  M     \xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0  -3.25\n"
             "a.M     10  M     ALFA    12.5\n"
             "a.M     11  G     BETA          1234.56      0.5     1\n");
+}
+
+// Beyond the look-ahead the columns are wide enough for whatever the data file's fields hold,
+// so rows that come later, with the longest name and number, still line up; a number beyond
+// even that is written whole.
+TEST(TableWriterTest, ALongFileGetsColumnsForAnyFieldItsDataCanHold) {
+  auto writer = MakeRecordWriter(OutputFormat::kTable, NameEncoding::kUtf8);
+  OutputText out;
+  writer->BeginFile("a.M", 1234567, out);
+  for (std::size_t i = 1; i <= kTableLookAhead + 1; ++i) {
+    writer->Write(M(static_cast<std::int64_t>(i), "A", 1), out);
+  }
+  // "Колбас", six characters.
+  writer->Write(M(9999999, "\xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0\xd1\x81", -0.123456789), out);
+  writer->Write(G(9999999, "B", 0x1.23456789abcdep-1000, 2), out);
+  writer->EndFile(true, out);
+
+  std::istringstream table{std::string(out.view())};
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(table, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), kTableLookAhead + 4);
+  EXPECT_EQ(rows[0], "file     line  code  name           value       value_a       value_b  kind");
+  EXPECT_EQ(rows[1], "a.M         1  M     A                  1");
+  EXPECT_EQ(rows[rows.size() - 2],
+            "a.M   9999999  M     \xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0\xd1\x81  -0.123456789");
+  // The name's column, then the empty value's, then value_a without room to spare.
+  EXPECT_EQ(rows.back(), "a.M   9999999  G     B" + std::string(5 + 2 + 12 + 2, ' ') +
+                             FormatNumber(0x1.23456789abcdep-1000) + "             2     1");
 }
 
 TEST(TableWriterTest, RawNamesCountOneColumnPerByte) {
