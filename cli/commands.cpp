@@ -10,6 +10,7 @@
 
 #include "abi/call_plugin.h"
 #include "cli/bundled_sample.h"
+#include "cli/dump_stream.h"
 #include "cli/exit_codes.h"
 #include "cli/file_probe.h"
 #include "cli/host_string.h"
@@ -24,11 +25,6 @@
 namespace pellim_cli {
 
 namespace {
-
-// Output goes out in pieces of about this size, so a big file's records never sit in memory
-// twice over.
-constexpr std::size_t kFlushSize = 1 << 20;
-constexpr std::size_t kRecordsPerPiece = 4096;
 
 void Write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -78,7 +74,7 @@ std::optional<std::string_view> FileFailureCause(std::string_view what) {
   return std::nullopt;
 }
 
-// The outcome of one file's import, once the sink's records are in hand.
+// The outcome of one file's import.
 struct ImportOutcome {
   int status = kExitSuccess;
   std::string problem;    // plain words; empty on success
@@ -145,43 +141,6 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     fail(kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or("unknown cause"), false);
   }
   return outcome;
-}
-
-// Brings the names into the output's encoding. Stops at the first name that cannot be
-// converted and says which line holds it; the records before it stay.
-ImportOutcome ConvertNames(std::vector<Record>& records, NameEncoding encoding) {
-  ImportOutcome outcome;
-  if (encoding != NameEncoding::kUtf8) return outcome;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::optional<std::string> utf8 = Cp1251ToUtf8(records[i].name);
-    if (!utf8) {
-      outcome.status = kExitDataError;
-      outcome.problem =
-          "the name cannot be converted from CP1251 to UTF-8 (byte 0x98 has no character); "
-          "--encoding raw passes it through";
-      outcome.line = records[i].line;
-      records.resize(i);
-      return outcome;
-    }
-    records[i].name = std::move(*utf8);
-  }
-  return outcome;
-}
-
-void WriteRecords(RecordWriter& writer, OutputFormat format, std::string_view file,
-                  const std::vector<Record>& records, std::string& pending, std::FILE* out) {
-  // The table aligns all of a file's rows, so it takes them in one piece.
-  const std::size_t piece = format == OutputFormat::kTable ? records.size() : kRecordsPerPiece;
-  std::span<const Record> rest(records);
-  do {
-    const std::size_t count = std::min(piece, rest.size());
-    writer.WriteFile(file, rest.first(count), pending);
-    rest = rest.subspan(count);
-    if (pending.size() >= kFlushSize) {
-      Write(out, pending);
-      pending.clear();
-    }
-  } while (!rest.empty());
 }
 
 }  // namespace
@@ -273,24 +232,23 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
   }
 
   std::unique_ptr<RecordWriter> writer = MakeRecordWriter(options.format, options.encoding);
-  std::string pending;
-  writer->Begin(pending);
+  DumpStream output(*writer, options.encoding, streams.out);
   for (const PathArgument& file : files) {
     std::unique_ptr<TerminalProgressBar> bar;
     if (options.progress) bar = std::make_unique<TerminalProgressBar>(streams.err, file.display);
-    RecordSink sink(InterruptFlag(), bar.get());
+    output.BeginFile(file.display);
+    RecordSink sink(InterruptFlag(), bar.get(), output);
     ImportOutcome outcome = ImportOne(module->plugin(), file, sink);
-    if (bar) bar->Done();  // also when an exception cut the import short of Finish
-
-    std::vector<Record> records = sink.TakeRecords();
-    ImportOutcome conversion = ConvertNames(records, options.encoding);
-    if (conversion.status != kExitSuccess) outcome = conversion;
-    // A file that yielded nothing and failed gets no empty table, only its message.
-    if (!records.empty() || outcome.status == kExitSuccess) {
-      WriteRecords(*writer, options.format, file.display, records, pending, streams.out);
+    if (output.unconvertible_line()) {
+      outcome.status = kExitDataError;
+      outcome.problem =
+          "the name cannot be converted from CP1251 to UTF-8 (byte 0x98 has no character); "
+          "--encoding raw passes it through";
+      outcome.line = *output.unconvertible_line();
     }
-    Write(streams.out, pending);
-    pending.clear();
+    // A file that yielded nothing and failed gets no empty table, only its message.
+    output.EndFile(outcome.status == kExitSuccess);
+    if (bar) bar->Done();  // the file's records are written, whatever ended its import
 
     if (outcome.status != kExitSuccess) {
       const std::string where =
@@ -298,10 +256,14 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
       Complain(streams, where, outcome.problem);
       status = MoreSevere(status, outcome.status);
     }
-    if (sink.cancelled()) {
-      Complain(streams, file.display,
-               "interrupted after line " + std::to_string(sink.lines()) +
-                   "; the records read so far are written");
+    // Ctrl-C during this file, or after its last line: the files after it are not read.
+    if (sink.cancelled() || InterruptFlag().load()) {
+      const std::int64_t written = output.records_written();
+      Complain(
+          streams, file.display,
+          "interrupted after line " + std::to_string(sink.lines()) + "; the " +
+              std::to_string(written) +
+              (written == 1 ? " record up to it is written" : " records up to it are written"));
       return kExitInterrupted;
     }
   }

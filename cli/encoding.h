@@ -16,6 +16,8 @@ enum class NameEncoding {
 
 // The CP1251 text as UTF-8, or nothing when it holds a byte that CP1251 leaves undefined (0x98).
 std::optional<std::string> Cp1251ToUtf8(std::string_view cp1251);
+// The same, appended to out; false, with out as it was, for text holding 0x98.
+bool AppendCp1251AsUtf8(std::string_view cp1251, std::string& out);
 
 // UTF-8 and the platform's wide strings (UTF-32 natively, UTF-16 on Windows). Nothing when the
 // input is not well-formed: overlong forms, surrogates and unpaired halves are refused, so a

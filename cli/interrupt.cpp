@@ -38,8 +38,9 @@ void InstallInterruptHandler() {
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  // One catch only: the handler gives way to the default after the first signal.
-  action.sa_flags = SA_RESETHAND;
+  // One catch only: the handler gives way to the default after the first signal. A write to a
+  // slow pipe that the signal interrupts carries on, so no output is lost to it.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 #endif
 }

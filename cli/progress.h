@@ -1,5 +1,6 @@
 #pragma once
-// Progress of one import, as the sink learns it from SetSize and SetPosition.
+// Progress of one file, as the sink learns it from SetSize and SetPosition. The records go out
+// as they are read, so the import's position is the output's too.
 
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,6 @@ class ImportProgress {
  public:
   virtual void Start(std::int64_t size) = 0;
   virtual void Advance(std::int64_t position) = 0;
-  virtual void Done() = 0;
 
  protected:
   ~ImportProgress() = default;
@@ -19,14 +19,15 @@ class ImportProgress {
 
 // A one-line bar, redrawn in place with carriage returns, for a person watching a terminal.
 // It redraws only when the whole percentage changes, so a big file costs a hundred writes, and
-// it wipes itself when the import ends so the terminal is left as it was.
+// it is wiped when the file's records are all written, so the terminal is left as it was.
 class TerminalProgressBar final : public ImportProgress {
  public:
   TerminalProgressBar(std::FILE* terminal, std::string label);
 
   void Start(std::int64_t size) override;
   void Advance(std::int64_t position) override;
-  void Done() override;
+  // Wipes the bar.
+  void Done();
 
  private:
   void Draw(int percent);

@@ -4,11 +4,28 @@
 
 namespace pellim_cli {
 
-RecordSink::RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress)
-    : interrupted_(interrupted), progress_(progress) {}
+namespace {
+
+// A record that is begun, on line, with nothing yet; the name keeps its room.
+void Clear(Record& record, std::int64_t line) {
+  record.line = line;
+  record.code = '?';
+  record.name.clear();
+  record.value.reset();
+  record.value_a.reset();
+  record.value_b.reset();
+  record.kind.reset();
+}
+
+}  // namespace
+
+RecordSink::RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress,
+                       RecordConsumer& consumer)
+    : interrupted_(interrupted), progress_(progress), consumer_(consumer) {}
 
 void PELLIM_CALL RecordSink::SetSize(std::int32_t size) {
   started_ = true;
+  consumer_.Start(size);
   if (progress_ != nullptr) progress_->Start(size);
 }
 
@@ -17,11 +34,12 @@ void PELLIM_CALL RecordSink::SetPosition(std::int32_t position) {
 }
 
 void PELLIM_CALL RecordSink::Finish() {
+  // The progress is not done yet: the output of the last records is, and the host says so.
   finished_ = true;
-  if (progress_ != nullptr) progress_->Done();
 }
 
 bool PELLIM_CALL RecordSink::CanContinue() {
+  if (refused_) return false;
   if (interrupted_.load(std::memory_order_relaxed)) {
     cancelled_ = true;
     return false;
@@ -36,8 +54,7 @@ void PELLIM_CALL RecordSink::SetMode(std::int32_t) {}
 void PELLIM_CALL RecordSink::BeginRecord() {
   // Every line begins a record, and G, I and K lines begin a second one; only what follows the
   // last beginning belongs to the record that EndRecord closes.
-  current_ = Record{};
-  current_.line = lines_;
+  Clear(current_, lines_);
 }
 
 void PELLIM_CALL RecordSink::EndRecord() {
@@ -58,9 +75,8 @@ void PELLIM_CALL RecordSink::EndRecord() {
   } else if (current_.value) {
     current_.code = 'M';
   }
-  records_.push_back(std::move(current_));
-  current_ = Record{};
-  current_.line = lines_;
+  if (!refused_ && !consumer_.Take(current_)) refused_ = true;
+  Clear(current_, lines_);
 }
 
 void PELLIM_CALL RecordSink::SetName(const char* name) {

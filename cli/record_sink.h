@@ -1,12 +1,12 @@
 #pragma once
-// The host's import sink: it collects the records of one import, counts lines so an error can
-// name its line, reports progress and answers CanContinue from the interrupt flag.
+// The host's import sink: it hands each record of one import on as soon as the record ends,
+// counts lines so an error can name its line, reports progress and answers CanContinue from
+// the interrupt flag.
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "abi/import_sink.h"
 
@@ -26,11 +26,25 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
+// Where the sink's records go.
+class RecordConsumer {
+ public:
+  // The length of the file's text, before the first record.
+  virtual void Start(std::int64_t size) = 0;
+  // One record, complete; the consumer may take its fields. False stops the import at the
+  // next line, and no record after this one is offered.
+  virtual bool Take(Record& record) = 0;
+
+ protected:
+  ~RecordConsumer() = default;
+};
+
 class RecordSink final : public IImportSink {
  public:
   // interrupted: once set, the next CanContinue answers false and the import ends cleanly.
   // progress may be null.
-  RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress);
+  RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress,
+             RecordConsumer& consumer);
 
   void PELLIM_CALL SetSize(std::int32_t size) override;
   void PELLIM_CALL SetPosition(std::int32_t position) override;
@@ -46,25 +60,26 @@ class RecordSink final : public IImportSink {
   void PELLIM_CALL SetValueB(double value) override;
   void PELLIM_CALL SetKind(std::int32_t kind) override;
 
-  const std::vector<Record>& records() const { return records_; }
-  std::vector<Record> TakeRecords() { return std::move(records_); }
   // Lines the import has gone into: the line of a failure, if one comes.
   std::int64_t lines() const { return lines_; }
   // The file was opened and read: SetSize came.
   bool started() const { return started_; }
   bool finished() const { return finished_; }
-  // CanContinue answered false.
+  // CanContinue answered false for the interrupt.
   bool cancelled() const { return cancelled_; }
+  // The consumer refused a record.
+  bool refused() const { return refused_; }
 
  private:
   const std::atomic<bool>& interrupted_;
   ImportProgress* progress_;
-  std::vector<Record> records_;
+  RecordConsumer& consumer_;
   Record current_;
   std::int64_t lines_ = 0;
   bool started_ = false;
   bool finished_ = false;
   bool cancelled_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace pellim_cli

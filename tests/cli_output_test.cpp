@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/dump_stream.h"
 #include "cli/encoding.h"
 #include "cli/output_formats.h"
+#include "cli/table_writer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -51,6 +60,45 @@ TEST(FormatNumberTest, EveryDoubleReadsBackExactly) {
   }
 }
 
+// The numbers of a data file take a quicker way than std::to_chars; it must write exactly the
+// same text. Numbers as the 11-character fields hold them, then any double at all.
+TEST(FormatNumberTest, WritesWhatToCharsWrites) {
+  auto to_chars = [](double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  };
+  std::mt19937_64 random(7);
+  char field[32];
+  for (int i = 0; i < 300000; ++i) {
+    // Up to eleven characters: a sign, digits, a point somewhere among them.
+    const int digits = 1 + static_cast<int>(random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    std::size_t n = 0;
+    if (random() % 4 == 0) field[n++] = '-';
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && n < 10) field[n++] = '.';
+      field[n++] = static_cast<char>('0' + random() % 10);
+    }
+    field[n] = '\0';
+    const double value = std::strtod(field, nullptr);
+    ASSERT_EQ(FormatNumber(value), to_chars(value)) << field;
+  }
+  for (double value :
+       {0.1 + 0.2, 1e15, 1e16, 100000.0, 0.0001, 0.00012, 1e-5, 0.000012345, 281474976710655.0,
+        281474976710656.0, 99999.99999, 9.999999999999999, -0.0, 0.0, 5e-324, 1e22}) {
+    EXPECT_EQ(FormatNumber(value), to_chars(value)) << value;
+  }
+  for (int i = 0; i < 300000; ++i) {
+    // Any bits, then bits with an exponent of 2^-20 to 2^50, around the quicker way's range.
+    std::uint64_t bits = random();
+    if (i % 2 == 1) bits = (bits & 0x800FFFFFFFFFFFFFu) | ((1003u + bits % 71) << 52);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    ASSERT_EQ(FormatNumber(value), to_chars(value)) << bits;
+  }
+}
+
 Record M(std::int64_t line, std::string name, double value) {
   Record r;
   r.line = line, r.code = 'M', r.name = std::move(name), r.value = value;
@@ -66,10 +114,10 @@ Record G(std::int64_t line, std::string name, double a, double b) {
 std::string Write(OutputFormat format, std::string_view file, const std::vector<Record>& records,
                   NameEncoding encoding = NameEncoding::kUtf8) {
   auto writer = MakeRecordWriter(format, encoding);
-  std::string out;
+  OutputText out;
   writer->Begin(out);
   writer->WriteFile(file, records, out);
-  return out;
+  return std::string(out.view());
 }
 
 TEST(CsvWriterTest, HeaderThenOneRowPerRecordWithEmptyFieldsWhereTheRecordHasNone) {
@@ -130,6 +178,34 @@ TEST(TableWriterTest, AlignsColumnsByCharactersNotBytes) {
             "a.M     11  G     BETA          1234.56      0.5     1\n");
 }
 
+// Beyond the look-ahead the columns are wide enough for whatever the data file's fields hold,
+// so rows that come later, with the longest name and number, still line up; a number beyond
+// even that is written whole.
+TEST(TableWriterTest, ALongFileGetsColumnsForAnyFieldItsDataCanHold) {
+  auto writer = MakeRecordWriter(OutputFormat::kTable, NameEncoding::kUtf8);
+  OutputText out;
+  writer->BeginFile("a.M", 1234567, out);
+  for (std::size_t i = 1; i <= kTableLookAhead + 1; ++i) {
+    writer->Write(M(static_cast<std::int64_t>(i), "A", 1), out);
+  }
+  // "Колбас", six characters.
+  writer->Write(M(9999999, "\xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0\xd1\x81", -0.123456789), out);
+  writer->Write(G(9999999, "B", 0x1.23456789abcdep-1000, 2), out);
+  writer->EndFile(true, out);
+
+  std::istringstream table{std::string(out.view())};
+  std::vector<std::string> rows;
+  for (std::string row; std::getline(table, row);) rows.push_back(row);
+  ASSERT_EQ(rows.size(), kTableLookAhead + 4);
+  EXPECT_EQ(rows[0], "file     line  code  name           value       value_a       value_b  kind");
+  EXPECT_EQ(rows[1], "a.M         1  M     A                  1");
+  EXPECT_EQ(rows[rows.size() - 2],
+            "a.M   9999999  M     \xd0\x9a\xd0\xbe\xd0\xbb\xd0\xb1\xd0\xb0\xd1\x81  -0.123456789");
+  // The name's column, then the empty value's, then value_a without room to spare.
+  EXPECT_EQ(rows.back(), "a.M   9999999  G     B" + std::string(5 + 2 + 12 + 2, ' ') +
+                             FormatNumber(0x1.23456789abcdep-1000) + "             2     1");
+}
+
 TEST(TableWriterTest, RawNamesCountOneColumnPerByte) {
   // As UTF-8 the two last bytes would read as continuation bytes, one column for all three.
   const std::string table =
@@ -153,6 +229,95 @@ TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndRefusesTheUndefinedByte) {
     const std::optional<std::string> utf8 = Cp1251ToUtf8(one);
     ASSERT_TRUE(utf8) << byte;
     EXPECT_EQ(Utf8ToWide(*utf8).value_or(L"").size(), 1u) << byte;
+  }
+}
+
+// The dump's stream against the writer fed all at once: the same bytes, across many blocks and
+// two files, and a name that cannot be converted ends its file's output on the record before.
+std::string ReadBack(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, got);
+  }
+  return text;
+}
+
+TEST(DumpStreamTest, WritesWhatTheWriterWritesAndStopsAtAnUnconvertibleName) {
+  std::vector<Record> records;
+  for (int i = 1; i <= 3 * static_cast<int>(kRecordsPerBlock) + 5; ++i) {
+    records.push_back(i % 3 == 0 ? G(i, "\xc1\xe0\xea", i * 0.25, -i) : M(i, "AB", i + 0.5));
+  }
+  std::vector<Record> converted = records;
+  for (Record& record : converted) record.name = *Cp1251ToUtf8(record.name);
+  for (OutputFormat format : {OutputFormat::kTable, OutputFormat::kCsv, OutputFormat::kJsonl}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::string expected;
+    {
+      auto writer = MakeRecordWriter(format, NameEncoding::kUtf8);
+      OutputText out;
+      writer->Begin(out);
+      writer->BeginFile("a.M", 1000000, out);
+      for (const Record& record : converted) writer->Write(record, out);
+      writer->EndFile(true, out);
+      writer->BeginFile("b.M", 100, out);
+      writer->Write(converted[0], out);
+      writer->EndFile(true, out);
+      expected = out.view();
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      auto writer = MakeRecordWriter(format, NameEncoding::kUtf8);
+      DumpStream stream(*writer, NameEncoding::kUtf8, file);
+      stream.BeginFile("a.M");
+      stream.Start(1000000);
+      for (Record record : records) ASSERT_TRUE(stream.Take(record));
+      stream.EndFile(true);
+      EXPECT_EQ(stream.records_written(), static_cast<std::int64_t>(records.size()));
+      stream.BeginFile("b.M");
+      stream.Start(100);
+      Record first = records[0];
+      ASSERT_TRUE(stream.Take(first));
+      Record bad = M(2, "A\x98", 1);
+      EXPECT_FALSE(stream.Take(bad));
+      stream.EndFile(true);
+      EXPECT_EQ(stream.unconvertible_line(), 2);
+      EXPECT_EQ(stream.records_written(), 1);
+    }
+    EXPECT_EQ(ReadBack(file), expected);
+    std::fclose(file);
+  }
+}
+
+// The table of code page 1251 against the platform's own converter, byte by byte.
+std::optional<std::string> PlatformCp1251ToUtf8(char byte) {
+#ifdef _WIN32
+  wchar_t wide[4];
+  const int length = MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &byte, 1, wide, 4);
+  if (length <= 0) return std::nullopt;
+  return WideToUtf8(std::wstring_view(wide, static_cast<std::size_t>(length)));
+#else
+  iconv_t converter = iconv_open("UTF-8", "CP1251");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  char out[8];
+  char* in_pointer = &byte;
+  std::size_t in_left = 1;
+  char* out_pointer = out;
+  std::size_t out_left = sizeof out;
+  const std::size_t result = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1)) return std::nullopt;
+  return std::string(out, sizeof out - out_left);
+#endif
+}
+
+TEST(Cp1251ToUtf8Test, EveryByteConvertsAsThePlatformConvertsIt) {
+  for (int byte = 1; byte < 256; ++byte) {
+    if (byte == 0x98) continue;  // the platforms differ on it; refused above
+    const char one = static_cast<char>(byte);
+    EXPECT_EQ(Cp1251ToUtf8(std::string_view(&one, 1)), PlatformCp1251ToUtf8(one)) << byte;
   }
 }
 

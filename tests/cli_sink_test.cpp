@@ -37,6 +37,21 @@ using pellim_cli::PluginModule;
 using pellim_cli::Record;
 using pellim_cli::RecordSink;
 
+// Keeps every record the sink hands on; refuses the record of a given line when asked to.
+class CollectingConsumer final : public pellim_cli::RecordConsumer {
+ public:
+  void Start(std::int64_t size) override { size_ = size; }
+  bool Take(Record& record) override {
+    if (record.line == refuse_line_) return false;
+    records_.push_back(record);
+    return true;
+  }
+
+  std::vector<Record> records_;
+  std::int64_t size_ = -1;
+  std::int64_t refuse_line_ = -1;
+};
+
 using Step = std::function<void(RecordSink&)>;
 
 // The calls the plug-in makes for every line before the record reader's own.
@@ -111,16 +126,19 @@ TEST(RecordSinkTest, CollectsTheRecordsThePluginCallsDescribe) {
   for (const SinkCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::atomic<bool> interrupted{false};
-    RecordSink sink(interrupted, nullptr);
+    CollectingConsumer consumer;
+    RecordSink sink(interrupted, nullptr, consumer);
     sink.SetSize(100);
+    EXPECT_EQ(consumer.size_, 100);
     for (const Step& step : c.calls) step(sink);
-    EXPECT_THAT(sink.records(), ::testing::ElementsAreArray(c.records));
+    EXPECT_THAT(consumer.records_, ::testing::ElementsAreArray(c.records));
   }
 }
 
 TEST(RecordSinkTest, CountsEveryLineItLetsThrough) {
   std::atomic<bool> interrupted{false};
-  RecordSink sink(interrupted, nullptr);
+  CollectingConsumer consumer;
+  RecordSink sink(interrupted, nullptr, consumer);
   EXPECT_FALSE(sink.started());
   sink.SetSize(10);
   EXPECT_TRUE(sink.started());
@@ -131,7 +149,8 @@ TEST(RecordSinkTest, CountsEveryLineItLetsThrough) {
 
 TEST(RecordSinkTest, InterruptAnswersCanContinueFalseAndKeepsTheRecordsSoFar) {
   std::atomic<bool> interrupted{false};
-  RecordSink sink(interrupted, nullptr);
+  CollectingConsumer consumer;
+  RecordSink sink(interrupted, nullptr, consumer);
   sink.SetSize(100);
   for (Step step : {Line(), Name("ONE"), Value(1), End(), Line(), Name("TWO"), Value(2), End()}) {
     step(sink);
@@ -142,7 +161,27 @@ TEST(RecordSinkTest, InterruptAnswersCanContinueFalseAndKeepsTheRecordsSoFar) {
   EXPECT_EQ(sink.lines(), 2) << "the refused line is no line of the import";
   sink.Finish();
   EXPECT_TRUE(sink.finished());
-  EXPECT_THAT(sink.records(), ::testing::ElementsAre(M(1, "ONE", 1), M(2, "TWO", 2)));
+  EXPECT_THAT(consumer.records_, ::testing::ElementsAre(M(1, "ONE", 1), M(2, "TWO", 2)));
+}
+
+// The consumer refuses a record (a name it cannot convert): nothing after it is offered, and
+// the import stops at the next line without passing for an interrupt.
+TEST(RecordSinkTest, ARefusedRecordStopsTheImportAtTheNextLine) {
+  std::atomic<bool> interrupted{false};
+  CollectingConsumer consumer;
+  consumer.refuse_line_ = 2;
+  RecordSink sink(interrupted, nullptr, consumer);
+  sink.SetSize(100);
+  for (Step step :
+       {Line(), Name("ONE"), Value(1), End(), Line(), Begin(), Name("TWO"), ValueA(1), ValueB(2),
+        Kind(1), End(), Begin(), Name("TWO"), ValueA(1), ValueB(2), Kind(1), End()}) {
+    step(sink);
+  }
+  EXPECT_FALSE(sink.CanContinue());
+  EXPECT_TRUE(sink.refused());
+  EXPECT_FALSE(sink.cancelled());
+  EXPECT_EQ(sink.lines(), 2);
+  EXPECT_THAT(consumer.records_, ::testing::ElementsAre(M(1, "ONE", 1)));
 }
 
 // Through the real module: the plug-in's calls, as any host receives them.
@@ -165,11 +204,9 @@ class InterruptAtPosition final : public ImportProgress {
     last_ = position;
     if (--left_ == 0) flag_ = true;
   }
-  void Done() override { done_ = true; }
 
   std::int64_t size_ = -1;
   std::int64_t last_ = -1;
-  bool done_ = false;
 
  private:
   std::atomic<bool>& flag_;
@@ -184,38 +221,40 @@ class RecordSinkWithModuleTest : public ::testing::Test {
 TEST_F(RecordSinkWithModuleTest, ReadsEveryRecordKindOfTheSample) {
   std::atomic<bool> interrupted{false};
   InterruptAtPosition progress(interrupted, -1);  // never interrupts
-  RecordSink sink(interrupted, &progress);
+  CollectingConsumer consumer;
+  RecordSink sink(interrupted, &progress, consumer);
   Plugin::CallPlugin([&] { module_.plugin().Import(Wide(Example("crlf.M")).c_str(), &sink); });
   EXPECT_TRUE(sink.finished());
   EXPECT_EQ(sink.lines(), 5);
-  EXPECT_THAT(sink.records(),
+  EXPECT_THAT(consumer.records_,
               ::testing::ElementsAre(M(2, "\xcd\xe0\xf1\xee\xf1", 3.5), M(3, "PUMP 2", 7.75),
                                      Pair(4, 'I', "\xc1\xe0\xea", 0.25, 1.5, 2),
                                      Pair(5, 'K', "TANK", -10, 20.5, 3)));
-  EXPECT_TRUE(progress.done_);
   EXPECT_EQ(progress.last_, progress.size_) << "the bar reaches its end at the last line";
 }
 
 TEST_F(RecordSinkWithModuleTest, InterruptStopsTheImportCleanlyAtTheNextLine) {
   std::atomic<bool> interrupted{false};
   InterruptAtPosition progress(interrupted, 3);  // flag raised while line 3 is read
-  RecordSink sink(interrupted, &progress);
+  CollectingConsumer consumer;
+  RecordSink sink(interrupted, &progress, consumer);
   Plugin::CallPlugin([&] { module_.plugin().Import(Wide(Example("sample.M")).c_str(), &sink); });
   EXPECT_TRUE(sink.cancelled());
   EXPECT_TRUE(sink.finished()) << "a cancelled import still ends with Finish";
   EXPECT_EQ(sink.lines(), 3);
-  EXPECT_THAT(sink.records(), ::testing::ElementsAre(M(2, "ALFA", 12.5), M(3, "BETA", 0.1)));
+  EXPECT_THAT(consumer.records_, ::testing::ElementsAre(M(2, "ALFA", 12.5), M(3, "BETA", 0.1)));
 }
 
 TEST_F(RecordSinkWithModuleTest, ShortLineNamesItsLineAndKeepsTheRecordsBeforeIt) {
   std::atomic<bool> interrupted{false};
-  RecordSink sink(interrupted, nullptr);
+  CollectingConsumer consumer;
+  RecordSink sink(interrupted, nullptr, consumer);
   EXPECT_THROW(Plugin::CallPlugin(
                    [&] { module_.plugin().Import(Wide(Example("short-line.M")).c_str(), &sink); }),
                std::out_of_range);
   EXPECT_FALSE(sink.finished());
   EXPECT_EQ(sink.lines(), 4);
-  EXPECT_THAT(sink.records(),
+  EXPECT_THAT(consumer.records_,
               ::testing::ElementsAre(M(2, "ONE", 1.5), Pair(3, 'G', "TWO", 2.5, 3, 1)));
 }
 

@@ -54,7 +54,7 @@ class TerminalTest : public ::testing::Test {
     std::ofstream out(path, std::ios::binary);
     char line[32];
     for (int n = 1; n <= lines; ++n) {
-      std::snprintf(line, sizeof line, "M N%-5d%11d\n", n % 100000, n);
+      std::snprintf(line, sizeof line, "MN%-5d%11d\n", n % 100000, n);
       out << line;
     }
     return path;
@@ -150,7 +150,14 @@ std::size_t Count(const std::string& text, char c) {
 
 TEST_F(TerminalTest, ProgressBarRunsOnTheTerminalAndLeavesTheOutputAlone) {
   const fs::path data = MakeDataFile(20000);
-  const ProgramRun run = RunUnderTerminal({"dump", "--format", "csv", data.string()});
+  // How much of the output is in the file when the bar is wiped.
+  std::uintmax_t written_when_wiped = 0;
+  const ProgramRun run = RunUnderTerminal(
+      {"dump", "--format", "csv", data.string()}, [&](const std::string& terminal, pid_t) {
+        if (terminal.size() >= 2 && terminal.substr(terminal.size() - 2) == " \r") {
+          written_when_wiped = fs::file_size(folder_ / "stdout");
+        }
+      });
   ASSERT_EQ(run.status, 0) << run.terminal;
   EXPECT_THAT(run.terminal, ::testing::HasSubstr("big.M ["));
   EXPECT_THAT(run.terminal, ::testing::HasSubstr("] 0%"));
@@ -161,6 +168,8 @@ TEST_F(TerminalTest, ProgressBarRunsOnTheTerminalAndLeavesTheOutputAlone) {
   // Wiped at the end: the last thing on the terminal is a carriage return after blanks.
   ASSERT_GE(run.terminal.size(), 2u);
   EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+  // The bar stays until the last record is written, not only read.
+  EXPECT_EQ(written_when_wiped, run.out.size());
   // The records go to stdout, untouched by the bar.
   EXPECT_EQ(Count(run.out, '\n'), 20001u);
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
@@ -175,39 +184,80 @@ TEST_F(TerminalTest, NoProgressBarWhenStderrIsAPipe) {
   EXPECT_EQ(Count(run.out, '\n'), 20001u);
 }
 
-// Ctrl-C once the bar shows the import under way: the import stops at its next line, and
-// every record read up to there is written, whole and in order.
+// The line numbers of the rows of a dump of MakeDataFile's file, in order: -1 for a row that
+// is not whole (its value, the line number again, missing or cut short).
+std::vector<long> RowLines(const std::string& format, const std::string& out) {
+  std::istringstream rows(out);
+  std::string row;
+  if (format != "jsonl") std::getline(rows, row);  // the header
+  std::vector<long> lines;
+  while (std::getline(rows, row)) {
+    long line = -1;
+    long value = -2;
+    if (format == "csv") {
+      std::vector<std::string> fields;
+      std::istringstream split(row);
+      for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+      if (fields.size() == 7 && row.ends_with(",,,")) {  // the last empty field ends the row
+        line = std::stol(fields[1]);
+        value = std::stol(fields[4]);
+      }
+    } else if (format == "jsonl") {
+      const std::size_t at_line = row.find("\"line\":");
+      const std::size_t at_value = row.find(",\"value\":");
+      if (at_line != std::string::npos && at_value != std::string::npos && row.ends_with("}")) {
+        line = std::stol(row.substr(at_line + 7));
+        value = std::stol(row.substr(at_value + 9));
+      }
+    } else {
+      std::istringstream split(row);
+      std::vector<std::string> fields;
+      for (std::string field; split >> field;) fields.push_back(field);
+      if (fields.size() == 5) {
+        line = std::stol(fields[1]);
+        value = std::stol(fields[4]);
+      }
+    }
+    lines.push_back(line == value ? line : -1);
+  }
+  return lines;
+}
+
+// Ctrl-C once the bar shows the import under way: the import stops at its next line, every
+// record read up to there is written, whole and in order, and the message says how many.
 TEST_F(TerminalTest, InterruptWritesTheRecordsReadSoFarAndExits130) {
   constexpr int kLines = 300000;
   const fs::path data = MakeDataFile(kLines);
-  bool sent = false;
-  const ProgramRun run = RunUnderTerminal(
-      {"dump", "--format", "csv", data.string()}, [&](const std::string& terminal, pid_t child) {
-        if (!sent && terminal.find("] 1%") != std::string::npos) {
-          kill(child, SIGINT);
-          sent = true;
-        }
-      });
-  ASSERT_TRUE(sent) << run.terminal;
-  EXPECT_EQ(run.status, 130) << run.terminal;
-  EXPECT_THAT(run.terminal, ::testing::HasSubstr("interrupted after line"));
-
-  // Header, then records 1..n with nothing cut off.
-  std::istringstream rows(run.out);
-  std::string row;
-  ASSERT_TRUE(std::getline(rows, row));
-  EXPECT_EQ(row, "file,line,code,name,value,value_a,value_b,kind");
-  int expected_line = 0;
-  while (std::getline(rows, row)) {
-    ++expected_line;
-    const std::string line_field = "," + std::to_string(expected_line) + ",M,";
-    ASSERT_NE(row.find(line_field), std::string::npos) << row;
-    ASSERT_EQ(Count(row, ','), 7u) << row;
+  for (const std::string format : {"csv", "jsonl", "table"}) {
+    SCOPED_TRACE(format);
+    bool sent = false;
+    const ProgramRun run = RunUnderTerminal(
+        {"dump", "--format", format, data.string()}, [&](const std::string& terminal, pid_t child) {
+          if (!sent && terminal.find("] 1%") != std::string::npos) {
+            kill(child, SIGINT);
+            sent = true;
+          }
+        });
+    ASSERT_TRUE(sent) << run.terminal;
+    EXPECT_EQ(run.status, 130) << run.terminal;
+    if (format == "csv") {
+      ASSERT_TRUE(run.out.starts_with("file,line,code,name,value,value_a,value_b,kind\n"));
+    } else if (format == "table") {
+      ASSERT_TRUE(run.out.starts_with("file ")) << run.out.substr(0, 100);
+    }
+    const std::vector<long> lines = RowLines(format, run.out);
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i], static_cast<long>(i + 1)) << "row " << i + 1 << " of " << lines.size();
+    }
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_LT(lines.size(), static_cast<std::size_t>(kLines))
+        << "the interrupt came too late to stop anything";
+    const std::string n = std::to_string(lines.size());
+    EXPECT_THAT(run.terminal, ::testing::HasSubstr("interrupted after line " + n + "; the " + n +
+                                                   " records up to it are written"));
   }
-  ASSERT_FALSE(run.out.empty());
-  EXPECT_EQ(run.out.back(), '\n');
-  EXPECT_GT(expected_line, 0);
-  EXPECT_LT(expected_line, kLines) << "the interrupt came too late to stop anything";
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "cli/dump_stream.h"
+
+#include <utility>
+
+namespace pellim_cli {
+
+namespace {
+
+// Large enough that writing costs a system call per few thousand records, small enough to stay
+// in the processor's cache.
+constexpr std::size_t kFlushSize = 256 * 1024;
+
+}  // namespace
+
+DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* out)
+    : writer_(writer), encoding_(encoding), out_(out) {
+  pending_.reserve(kFlushSize + 4096);
+  writer_.Begin(pending_);
+  block_.reserve(kRecordsPerBlock);
+  worker_ = std::thread([this] { Work(); });
+}
+
+DumpStream::~DumpStream() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void DumpStream::BeginFile(std::string_view file) {
+  file_ = file;
+  file_begun_ = false;
+  unconvertible_line_.reset();
+  records_written_ = 0;
+}
+
+void DumpStream::Start(std::int64_t size) {
+  Item item;
+  item.kind = Item::kBeginFile;
+  item.file = file_;
+  item.size = size;
+  Send(std::move(item));
+  file_begun_ = true;
+}
+
+bool DumpStream::Take(Record& record) {
+  if (!file_begun_) Start(0);
+  // Names of ASCII letters and digits read the same in either encoding.
+  bool ascii = true;
+  for (char c : record.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (encoding_ == NameEncoding::kUtf8 && !ascii) {
+    converted_.clear();
+    if (!AppendCp1251AsUtf8(record.name, converted_)) {
+      unconvertible_line_ = record.line;
+      return false;
+    }
+    record.name.swap(converted_);
+  }
+  block_.push_back(record);
+  ++records_written_;
+  if (block_.size() == kRecordsPerBlock) SendBlock();
+  return !formatting_failed_;
+}
+
+void DumpStream::EndFile(bool show_if_empty) {
+  if (!file_begun_) Start(0);
+  SendBlock();
+  Item item;
+  item.kind = Item::kEndFile;
+  item.show_if_empty = show_if_empty;
+  Send(std::move(item));
+  WaitUntilWritten();
+  std::fflush(out_);
+}
+
+void DumpStream::SendBlock() {
+  if (block_.empty()) return;
+  Item item;
+  item.kind = Item::kRecords;
+  item.records = std::move(block_);
+  std::unique_lock lock(mutex_);
+  // The import waits here while the formatting is behind, so memory stays bounded.
+  changed_.wait(lock, [&] { return blocks_in_flight_ < kBlocksInFlight || failure_; });
+  if (failure_) {
+    // Nothing more can be written: the import stops, and EndFile says why.
+    formatting_failed_ = true;
+    block_.clear();
+    return;
+  }
+  ++blocks_in_flight_;
+  queue_.push_back(std::move(item));
+  if (!spare_blocks_.empty()) {
+    block_ = std::move(spare_blocks_.back());
+    spare_blocks_.pop_back();
+  } else {
+    block_.reserve(kRecordsPerBlock);
+  }
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void DumpStream::Send(Item item) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(item));
+  }
+  changed_.notify_all();
+}
+
+void DumpStream::WaitUntilWritten() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void DumpStream::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) break;  // stopping, with nothing left
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    try {
+      switch (item.kind) {
+        case Item::kBeginFile:
+          writer_.BeginFile(item.file, item.size, pending_);
+          break;
+        case Item::kRecords:
+          for (const Record& record : item.records) {
+            writer_.Write(record, pending_);
+            if (pending_.size() >= kFlushSize) WritePending();
+          }
+          break;
+        case Item::kEndFile:
+          writer_.EndFile(item.show_if_empty, pending_);
+          WritePending();
+          break;
+      }
+    } catch (...) {
+      lock.lock();
+      failure_ = std::current_exception();
+      busy_ = false;
+      changed_.notify_all();
+      break;
+    }
+    lock.lock();
+    if (item.kind == Item::kRecords) {
+      --blocks_in_flight_;
+      item.records.clear();
+      spare_blocks_.push_back(std::move(item.records));
+    }
+    busy_ = false;
+    changed_.notify_all();
+  }
+  lock.unlock();
+  WritePending();
+}
+
+void DumpStream::WritePending() {
+  if (pending_.empty()) return;
+  std::fwrite(pending_.view().data(), 1, pending_.size(), out_);
+  pending_.clear();
+}
+
+}  // namespace pellim_cli
