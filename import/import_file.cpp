@@ -16,9 +16,9 @@ void ImportFile(const std::wstring& path, IImportSink* sink) {
   // Held until the import has ended, Finish included: on Windows that keeps the file from
   // being deleted or renamed while its records still reach the host.
   TextFile file(path);
-  std::string text = file.ReadAll();
-  TranslateTextMode(text);
-  ImportText(text, base_name, sink);
+  FileBytes bytes = file.ReadAll();
+  const std::size_t size = TranslateTextMode(bytes.data(), bytes.size());
+  ImportText(std::string_view(bytes.data(), size), base_name, sink);
 }
 
 void ImportText(std::string_view text, const std::string& source_name, IImportSink* sink) {

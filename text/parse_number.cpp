@@ -1,17 +1,25 @@
 // Number fields of the data file, written with '.' or ',' as decimal separator. ParseNumber
 // runs once or twice per record, so the common short decimal field is read here by hand,
 // without allocating; every other form goes to atof, whose value is the reference.
+//
+// Two readers, tried in turn: the plain field of the data file's columns (blanks, a sign,
+// digits with one separator) in a single pass, then every other decimal form, then atof.
 
+#include <bit>
 #include <cfloat>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "text/text_operations.h"
 
 #ifdef __GLIBC__
 #include <langinfo.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -34,6 +42,11 @@ int DigitOf(char c) { return c - '0'; }
 // atof gives (Clinger's fast path). That holds only where double arithmetic is done in
 // double: with x87 extended precision (32-bit Windows without SSE2 code) the result would be
 // rounded twice, so there only products that are exact integers take the fast path.
+#if FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1
+constexpr bool kScaleRoundsOnce = true;
+#else
+constexpr bool kScaleRoundsOnce = false;
+#endif
 std::optional<double> ScaleExactly(std::uint64_t mantissa, std::int64_t exponent) {
   if (mantissa > kMaxExactMantissa || exponent < -kMaxFastPower || exponent > kMaxFastPower) {
     return std::nullopt;
@@ -111,6 +124,129 @@ std::optional<double> ParseShortDecimal(const char* p, const char* const end, ch
   return negative ? -*magnitude : *magnitude;
 }
 
+#ifdef __SSE2__
+
+// Up to 16 bytes of a field in a vector, zeros after its end, read in place with loads that
+// stay inside the field (overlapping ones where it is not a multiple of their size). A field
+// copied to a buffer first would make the vector's load wait for the copy's stores.
+__m128i LoadField(const char* data, std::size_t size) {
+  if (size >= 8) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
+    // The last eight bytes, shifted down over the ones the first load has (a count of 64
+    // gives zeros, as the field of exactly eight bytes needs).
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + size - 8));
+    const __m128i high = _mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - size))));
+    return _mm_unpacklo_epi64(low, high);
+  }
+  std::uint32_t low = 0, high = 0;
+  if (size >= 4) {
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + size - 4, 4);
+    high = size == 4 ? 0 : high >> (8 * (8 - size));
+  } else if (size > 0) {
+    low =
+        static_cast<unsigned char>(data[0]) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[size / 2])) << (8 * (size / 2)) |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(data[size - 1])) << (8 * (size - 1));
+  }
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)),
+                            _mm_cvtsi32_si128(static_cast<int>(high)));
+}
+
+// A shift of each 64-bit lane by a count in a register; a count of 64 or more, negative ones
+// included (they wrap to large ones), gives zeros.
+__m128i ShiftLeft(__m128i v, std::uint32_t bits) {
+  return _mm_sll_epi64(v, _mm_cvtsi32_si128(static_cast<int>(bits)));
+}
+__m128i ShiftRight(__m128i v, std::uint32_t bits) {
+  return _mm_srl_epi64(v, _mm_cvtsi32_si128(static_cast<int>(bits)));
+}
+
+// The run of `length` bytes (at most 8) that ends before byte `end` of the field, in the low
+// lane with its last byte highest and zeros before it. low and high hold the field's bytes
+// 0-7 and 8-15 in their low lanes.
+__m128i RunBefore(__m128i low, __m128i high, std::uint32_t end, std::uint32_t length) {
+  const __m128i window =
+      _mm_or_si128(_mm_or_si128(ShiftLeft(low, 8 * (8 - end)), ShiftRight(low, 8 * (end - 8))),
+                   ShiftLeft(high, 8 * (16 - end)));
+  return _mm_and_si128(window, ShiftLeft(_mm_set1_epi32(-1), 8 * (8 - length)));
+}
+
+// The value of the eight digit values in the low lane, the first in the lowest byte: pairs,
+// then fours in the vector, then the two fours. At most 99999999, so it fits 32 bits.
+std::uint32_t EightDigits(__m128i digits) {
+  const __m128i tens =
+      _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10));
+  const __m128i pairs = _mm_add_epi16(tens, _mm_srli_epi16(digits, 8));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | 1 << 16));
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(fours));
+  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(fours, 4)));
+  return first * 10000 + second;
+}
+
+// The field as the data file's columns hold it, read without a branch that depends on the
+// digits: blanks, an optional sign, then at most 8 digits in all with one '.' or ',' among
+// or after them, then the field's end or a byte that no decimal number goes on with. Either
+// separator counts, so the field needs no rewriting; that is exact only while the runtime's
+// decimal point is '.' or ',' itself, which the callers make sure of. False for anything else
+// (no digit, more digits, an exponent, other white space, a field over 16 bytes), which
+// ParseShortDecimal and atof then decide. The value is answered through a reference, which
+// keeps it in a register: an optional<double> goes through the stack.
+bool ParsePlainDecimal(const char* data, std::size_t size, double& value) {
+  if (size > 16 || !kScaleRoundsOnce) return false;
+  const __m128i bytes = LoadField(data, size);
+  const auto mask_of = [](__m128i equal) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+  };
+  const auto equal_to = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const std::uint32_t digit =
+      mask_of(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets));
+  const std::uint32_t blank = mask_of(equal_to(' '));
+  const std::uint32_t separator = mask_of(_mm_or_si128(equal_to('.'), equal_to(',')));
+  const std::uint32_t minus = mask_of(equal_to('-'));
+  const std::uint32_t sign = minus | mask_of(equal_to('+'));
+  const std::uint32_t exponent =
+      mask_of(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+
+  // Positions, each found as the first bit not set from a start on.
+  const auto run_end = [](std::uint32_t mask, std::uint32_t from) {
+    return from + static_cast<std::uint32_t>(std::countr_one(mask >> from));
+  };
+  const std::uint32_t start = run_end(blank, 0);
+  const std::uint32_t whole = start + ((sign >> start) & 1);
+  const std::uint32_t point = run_end(digit, whole);
+  const std::uint32_t fraction = point + ((separator >> point) & 1);
+  // Without a separator the byte at fraction is no digit, so end is fraction itself.
+  const std::uint32_t end = run_end(digit, fraction);
+  const std::uint32_t fraction_digits = end - fraction;
+  const std::uint32_t digits = point - whole + fraction_digits;
+  if (digits - 1 >= 8 || ((exponent >> end) & 1) != 0) return false;
+
+  // Both runs side by side in one lane: the whole digits, then the fraction's.
+  const __m128i high = _mm_unpackhi_epi64(offsets, offsets);
+  const __m128i run =
+      _mm_or_si128(ShiftRight(RunBefore(offsets, high, point, point - whole), 8 * fraction_digits),
+                   RunBefore(offsets, high, end, fraction_digits));
+  // Exact: a mantissa of at most 8 digits and 10^8 are exact doubles, so the one divide
+  // rounds the quotient once, as atof rounds it.
+  const __m128d magnitude =
+      _mm_div_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), static_cast<int>(EightDigits(run))),
+                 _mm_set_sd(kPowersOfTen[fraction_digits]));
+  // The sign goes in as a bit: a branch on it would be mispredicted for every eighth field.
+  const __m128d sign_bit = _mm_castsi128_pd(
+      _mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>((minus >> start) & 1)), 63));
+  value = _mm_cvtsd_f64(_mm_xor_pd(magnitude, sign_bit));
+  return true;
+}
+
+#else
+
+// Without SSE2 every field takes the general reader.
+bool ParsePlainDecimal(const char*, std::size_t, double&) { return false; }
+
+#endif
+
 // The decimal point text of the runtime's current numeric locale, the one atof obeys. glibc's
 // localeconv fills in the whole numeric and monetary record on every call, a third of the
 // time of a parse; nl_langinfo reads the same text of the same locale directly.
@@ -122,6 +258,12 @@ const char* CurrentDecimalPoint() {
 #endif
 }
 
+// The runtime's decimal point is '.' or ',' alone: the separators of the data file are then
+// the only decimal points there are, and the plain reader can take either as it stands.
+bool IsSeparatorPoint(const char* decimal_point) {
+  return (decimal_point[0] == '.' || decimal_point[0] == ',') && decimal_point[1] == '\0';
+}
+
 }  // namespace
 
 double ParseNumber(std::string& s) {
@@ -129,9 +271,21 @@ double ParseNumber(std::string& s) {
   const char point = decimal_point[0];
   // Written without a branch per byte, so the compiler can rewrite a whole field at once.
   for (char& c : s) c = (c == '.' || c == ',') ? point : c;
+  if (IsSeparatorPoint(decimal_point)) {
+    if (double value; ParsePlainDecimal(s.data(), s.size(), value)) return value;
+  }
   // A decimal point of more than one byte (or none) is left to atof, which knows it whole.
   if (point != '\0' && decimal_point[1] == '\0') {
     if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
   }
   return std::atof(s.c_str());
+}
+
+double ReadNumber(std::string_view field) {
+  if (IsSeparatorPoint(CurrentDecimalPoint())) {
+    if (double value; ParsePlainDecimal(field.data(), field.size(), value)) return value;
+  }
+  // Every other form is rare in a data file: its copy, rewritten and read the general way.
+  std::string copy(field);
+  return ParseNumber(copy);
 }

@@ -2,15 +2,19 @@
 
 #include "text/text_operations.h"
 
-void TrimSpaces(std::string& s) {
+std::string_view TrimmedSpaces(std::string_view s) {
   // Only the blank pads the columns; a tab or carriage return at an end is data and stays.
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  const std::size_t last = s.find_last_not_of(' ');
-  s.erase(last + 1);
+  // The fields are a few bytes long: plain loops beat the general searches here.
+  std::size_t first = 0, last = s.size();
+  while (first != last && s[first] == ' ') ++first;
+  while (last != first && s[last - 1] == ' ') --last;
+  return s.substr(first, last - first);
+}
+
+void TrimSpaces(std::string& s) {
+  const std::string_view trimmed = TrimmedSpaces(s);
+  const auto first = static_cast<std::size_t>(trimmed.data() - s.data());
+  s.erase(first + trimmed.size());
   s.erase(0, first);
 }
 
