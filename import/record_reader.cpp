@@ -1,7 +1,9 @@
 #include "import/record_reader.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -22,14 +24,20 @@ std::string_view Field(std::string_view line, std::size_t pos, std::size_t lengt
 class Name {
  public:
   explicit Name(std::string_view line) {
-    const std::string_view name = TrimmedSpaces(Field(line, kNamePos, kNameLength));
-    name.copy(text_, name.size());
-    text_[name.size()] = '\0';
+    // Trimmed as TrimSpaces trims, in one word that then holds the name and the zeros after
+    // it, the terminator among them.
+    const std::string_view field = Field(line, kNamePos, kNameLength);
+    const std::uint64_t word = LoadShortField(field.data(), field.size());
+    const UnblankedSpan kept = UnblankedSpanOf(word, field.size());
+    const std::uint64_t name =
+        (word >> (8 * kept.first)) & ((std::uint64_t{1} << (8 * kept.length)) - 1);
+    std::memcpy(text_, &name, sizeof name);
   }
   const char* c_str() const { return text_; }
 
  private:
-  char text_[kNameLength + 1];
+  static_assert(kNameLength < 8);
+  char text_[8];
 };
 
 double Value(std::string_view line, std::size_t pos) {

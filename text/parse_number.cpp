@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
 #ifdef __GLIBC__
@@ -138,19 +139,9 @@ __m128i LoadField(const char* data, std::size_t size) {
     const __m128i high = _mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - size))));
     return _mm_unpacklo_epi64(low, high);
   }
-  std::uint32_t low = 0, high = 0;
-  if (size >= 4) {
-    std::memcpy(&low, data, 4);
-    std::memcpy(&high, data + size - 4, 4);
-    high = size == 4 ? 0 : high >> (8 * (8 - size));
-  } else if (size > 0) {
-    low =
-        static_cast<unsigned char>(data[0]) |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[size / 2])) << (8 * (size / 2)) |
-        static_cast<std::uint32_t>(static_cast<unsigned char>(data[size - 1])) << (8 * (size - 1));
-  }
-  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(low)),
-                            _mm_cvtsi32_si128(static_cast<int>(high)));
+  const std::uint64_t word = LoadShortField(data, size);
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(word)),
+                            _mm_cvtsi32_si128(static_cast<int>(word >> 32)));
 }
 
 // A shift of each 64-bit lane by a count in a register; a count of 64 or more, negative ones

@@ -1,10 +1,15 @@
 // Cutting a data-file line into its fixed columns and trimming the name and value fields.
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
 std::string_view TrimmedSpaces(std::string_view s) {
   // Only the blank pads the columns; a tab or carriage return at an end is data and stays.
-  // The fields are a few bytes long: plain loops beat the general searches here.
+  if (s.size() <= 8) {
+    // A name field, all its bytes at once.
+    const UnblankedSpan kept = UnblankedSpanOf(LoadShortField(s.data(), s.size()), s.size());
+    return s.substr(kept.first, kept.length);
+  }
   std::size_t first = 0, last = s.size();
   while (first != last && s[first] == ' ') ++first;
   while (last != first && s[last - 1] == ' ') --last;
