@@ -1,0 +1,12 @@
+#pragma once
+// Searches through the whole data file's text, 64 bytes a step. The C runtime's memchr is not
+// always a vectorised one (the one the DLL gets under Wine looks at a byte at a time), and the
+// end marks need one pass for two bytes rather than a pass for each.
+
+#include <cstddef>
+
+// The position of the first byte of [text, text + size) that is c, or size.
+std::size_t FindByte(const char* text, std::size_t size, char c);
+
+// The position of the first byte that is a or b, or size.
+std::size_t FindEitherByte(const char* text, std::size_t size, char a, char b);
