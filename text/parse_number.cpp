@@ -201,8 +201,10 @@ bool ParsePlainDecimal(const char* data, std::size_t size, double& value) {
       mask_of(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
 
   // Positions, each found as the first bit not set from a start on.
+  // The masks have 16 bits, so the complement always has a bit set and the count needs no
+  // case for zero (which countr_one would spend instructions on).
   const auto run_end = [](std::uint32_t mask, std::uint32_t from) {
-    return from + static_cast<std::uint32_t>(std::countr_one(mask >> from));
+    return from + static_cast<std::uint32_t>(__builtin_ctz(~(mask >> from)));
   };
   const std::uint32_t start = run_end(blank, 0);
   const std::uint32_t whole = start + ((sign >> start) & 1);
