@@ -133,7 +133,7 @@ FileBytes ReadStream(std::FILE* stream) {
         throw std::length_error("the data file is too large to be held in memory");
       }
       FileBytes larger(content.size() * 2 + 4096);
-      std::memcpy(larger.data(), content.data(), filled);
+      if (filled != 0) std::memcpy(larger.data(), content.data(), filled);  // none yet: no buffer
       content = std::move(larger);
       content.data()[filled++] = static_cast<char>(next);
     }
