@@ -130,7 +130,7 @@ std::optional<double> ParseShortDecimal(const char* p, const char* const end, ch
 // Up to 16 bytes of a field in a vector, zeros after its end, read in place with loads that
 // stay inside the field (overlapping ones where it is not a multiple of their size). A field
 // copied to a buffer first would make the vector's load wait for the copy's stores.
-__m128i LoadField(const char* data, std::size_t size) {
+[[gnu::always_inline]] inline __m128i LoadField(const char* data, std::size_t size) {
   if (size >= 8) {
     const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
     // The last eight bytes, shifted down over the ones the first load has (a count of 64
@@ -183,7 +183,8 @@ std::uint32_t EightDigits(__m128i digits) {
 // (no digit, more digits, an exponent, other white space, a field over 16 bytes), which
 // ParseShortDecimal and atof then decide. The value is answered through a reference, which
 // keeps it in a register: an optional<double> goes through the stack.
-bool ParsePlainDecimal(const char* data, std::size_t size, double& value) {
+[[gnu::always_inline]] inline bool ParsePlainDecimal(const char* data, std::size_t size,
+                                                     double& value) {
   if (size > 16 || !kScaleRoundsOnce) return false;
   const __m128i bytes = LoadField(data, size);
   const auto mask_of = [](__m128i equal) {
@@ -274,11 +275,22 @@ double ParseNumber(std::string& s) {
   return std::atof(s.c_str());
 }
 
-double ReadNumber(std::string_view field) {
-  if (IsSeparatorPoint(CurrentDecimalPoint())) {
-    if (double value; ParsePlainDecimal(field.data(), field.size(), value)) return value;
-  }
-  // Every other form is rare in a data file: its copy, rewritten and read the general way.
+namespace {
+
+// Every other form is rare in a data file: its copy, rewritten and read the general way. Out
+// of ReadNumber, whose common path then sets up no string.
+[[gnu::noinline]] double ReadCopy(std::string_view field) {
   std::string copy(field);
   return ParseNumber(copy);
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view field) {
+  double value;
+  if (IsSeparatorPoint(CurrentDecimalPoint()) &&
+      ParsePlainDecimal(field.data(), field.size(), value)) {
+    return value;
+  }
+  return ReadCopy(field);
 }
