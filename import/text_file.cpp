@@ -11,6 +11,7 @@
 #include <io.h>
 #include <share.h>
 #else
+#include <sys/mman.h>
 #include <sys/stat.h>
 #endif
 
@@ -92,7 +93,18 @@ TextFile::~TextFile() { std::fclose(file_); }
 FileBytes TextFile::ReadAll() { return ReadStream(file_); }
 
 FileBytes::FileBytes(std::size_t size)
-    : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+    : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {
+#ifdef MADV_HUGEPAGE
+  // A large buffer is faulted in by the read a page at a time; in 2 MiB pages the system
+  // takes a five-hundredth of the faults. Only whole 2 MiB pages inside the buffer are asked
+  // for, so it holds no more memory than its size; a system that declines changes nothing.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.get());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 namespace {
 
