@@ -175,6 +175,58 @@ std::uint32_t EightDigits(__m128i digits) {
   return first * 10000 + second;
 }
 
+// The value of eight digit values in a word, the first in the lowest byte: pairs, then fours,
+// then all eight, in three multiplies.
+std::uint64_t EightDigits(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return (((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// The field as the columns of a data file mostly hold it: a number that ends with the field,
+// 9 to 16 bytes long, its digits (at most 8, at most 7 after the separator) and their one
+// separator right-aligned, so that both runs of digits are read from the field where they
+// stand. whole is where the digits begin, after the blanks and the sign; digit and separator
+// are the field's masks of those bytes. False for any other field, which ParsePlainDecimal's
+// general reading then takes.
+[[gnu::always_inline]] inline bool ParseRightAligned(const char* data, std::size_t size,
+                                                     std::uint32_t whole, std::uint64_t negative,
+                                                     std::uint32_t digit, std::uint32_t separator,
+                                                     double& value) {
+  if (size < 9) return false;
+  // From whole to the end, every byte a digit but at most one separator, the last a digit.
+  const std::uint32_t rest = ((std::uint32_t{1} << size) - 1) & ~((std::uint32_t{1} << whole) - 1);
+  const std::uint32_t separators = separator & rest;
+  if (((digit | separators) & rest) != rest || (separators & (separators - 1)) != 0 ||
+      ((digit >> (size - 1)) & 1) == 0) {
+    return false;
+  }
+  const std::uint32_t has_point = separators != 0;
+  const auto fraction_digits = static_cast<std::uint32_t>(
+      has_point ? size - 1 - static_cast<std::size_t>(31 - __builtin_clz(separators)) : 0);
+  const auto whole_digits = static_cast<std::uint32_t>(size - whole - has_point) - fraction_digits;
+  if (whole_digits + fraction_digits > 8 || fraction_digits > 7) return false;
+
+  // The eight bytes before the end hold the fraction's digits at their top; the eight before
+  // the separator (or the end), moved up over the fraction's, the whole digits.
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  std::uint64_t last, before;
+  std::memcpy(&last, data + size - 8, 8);
+  std::memcpy(&before, data + size - 8 - has_point, 8);
+  const auto top = [](std::uint32_t bytes) {
+    return bytes == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * bytes);
+  };
+  const std::uint64_t whole_run = ((before ^ kZeros) << (8 * fraction_digits)) & top(whole_digits);
+  const std::uint64_t fraction_run = (last ^ kZeros) & top(fraction_digits);
+  const auto mantissa =
+      static_cast<double>(EightDigits((whole_run >> (8 * fraction_digits)) | fraction_run));
+  // Exact, as below: at most 8 digits and one divide by an exact power of ten.
+  const double magnitude = mantissa / kPowersOfTen[fraction_digits];
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | negative << 63);
+  return true;
+}
+
 // The field as the data file's columns hold it, read without a branch that depends on the
 // digits: blanks, an optional sign, then at most 8 digits in all with one '.' or ',' among
 // or after them, then the field's end or a byte that no decimal number goes on with. Either
@@ -209,6 +261,12 @@ std::uint32_t EightDigits(__m128i digits) {
   };
   const std::uint32_t start = run_end(blank, 0);
   const std::uint32_t whole = start + ((sign >> start) & 1);
+  const std::uint64_t negative = (minus >> start) & 1;
+  if (double right_aligned;
+      ParseRightAligned(data, size, whole, negative, digit, separator, right_aligned)) {
+    value = right_aligned;
+    return true;
+  }
   const std::uint32_t point = run_end(digit, whole);
   const std::uint32_t fraction = point + ((separator >> point) & 1);
   // Without a separator the byte at fraction is no digit, so end is fraction itself.
@@ -228,8 +286,8 @@ std::uint32_t EightDigits(__m128i digits) {
       _mm_div_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), static_cast<int>(EightDigits(run))),
                  _mm_set_sd(kPowersOfTen[fraction_digits]));
   // The sign goes in as a bit: a branch on it would be mispredicted for every eighth field.
-  const __m128d sign_bit = _mm_castsi128_pd(
-      _mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>((minus >> start) & 1)), 63));
+  const __m128d sign_bit =
+      _mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>(negative)), 63));
   value = _mm_cvtsd_f64(_mm_xor_pd(magnitude, sign_bit));
   return true;
 }
