@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +43,21 @@ std::size_t FindFirst(const char* text, std::size_t size, VectorMatch vector_mat
 
 }  // namespace
 
+#ifdef __GLIBC__
+
+// glibc's memchr is chosen for the processor it runs on, wider than these 16-byte steps.
+std::size_t FindByte(const char* text, std::size_t size, char c) {
+  const void* found = std::memchr(text, c, size);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : size;
+}
+
+// Two of its passes, the second only up to the first one's find, beat one of 16-byte steps.
+std::size_t FindEitherByte(const char* text, std::size_t size, char a, char b) {
+  return FindByte(text, FindByte(text, size, a), b);
+}
+
+#else
+
 std::size_t FindByte(const char* text, std::size_t size, char c) {
 #ifdef __SSE2__
   const __m128i wanted = _mm_set1_epi8(c);
@@ -63,3 +79,5 @@ std::size_t FindEitherByte(const char* text, std::size_t size, char a, char b) {
 #endif
   return FindFirst(text, size, vector_match, [&](char byte) { return byte == a || byte == b; });
 }
+
+#endif

@@ -1,7 +1,8 @@
 #pragma once
-// Searches through the whole data file's text, 64 bytes a step. The C runtime's memchr is not
-// always a vectorised one (the one the DLL gets under Wine looks at a byte at a time), and the
-// end marks need one pass for two bytes rather than a pass for each.
+// Searches through the whole data file's text. glibc's memchr serves where it is there; other
+// C runtimes' memchr is not always a vectorised one (the one the DLL gets under Wine looks at
+// a byte at a time), so there the text is looked at 64 bytes a step, both end marks in one
+// pass.
 
 #include <cstddef>
 
