@@ -1,15 +1,19 @@
 // The in-memory part of an import over arbitrary bytes: text-mode translation, the line loop
 // and the record reader. Besides never crashing, the calls must keep the driver's promises to
-// the host: positions grow to exactly the size, one per line, Finish once and last.
+// the host: positions grow to exactly the size, one per line, Finish once and last; and they
+// must be, call for call, those of the plainest composition of the text operations.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "import/import_file.h"
 #include "import/text_mode.h"
+#include "recording_sink.h"
+#include "reference_import.h"
 
 namespace {
 
@@ -46,6 +50,18 @@ class CheckingSink : public IImportSink {
   void PELLIM_CALL SetKind(std::int32_t kind) override { Require(kind >= 1 && kind <= 3); }
 };
 
+// The sink calls of an import of text and the text of its out_of_range, if it threw one.
+template <class Import>
+std::vector<std::string> Calls(Import import, const std::string& text) {
+  RecordingSink sink;
+  try {
+    import(text, "fuzz", &sink);
+  } catch (const std::out_of_range& error) {
+    sink.events.push_back(std::string("out_of_range: ") + error.what());
+  }
+  return sink.events;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TranslateTextMode(text);
   Require(text.size() <= size);
   Require(text.find('\0') == std::string::npos && text.find('\x1A') == std::string::npos);
+  // The untranslated bytes too: zero bytes and carriage returns inside lines.
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  Require(Calls(ImportText, bytes) == Calls(ReferenceImport, bytes));
 
   CheckingSink sink;
   try {

@@ -1,6 +1,7 @@
 // Differential check of ParseNumber: for every field in decimal notation its value must be
 // bit for bit what atof gives for the rewritten text. Other forms (hex, inf, nan) may differ
-// by design, so they are not compared; every input must still parse without a fault.
+// by design, so they are not compared; every input must still parse without a fault. And
+// ReadNumber, the record reader's way, must give what ParseNumber gives, in every form.
 
 #include <bit>
 #include <clocale>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "text/text_operations.h"
 
@@ -33,7 +35,17 @@ bool IsDecimalForm(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string field(reinterpret_cast<const char*>(data), size);
+  // ReadNumber reads the field in place, as a view into a line that goes on after it, and
+  // must give exactly what ParseNumber gives for a copy, in every form.
+  const std::string line = field + "12345678";
+  const double read = ReadNumber(std::string_view(line).substr(0, size));
   const double value = ParseNumber(field);
+  if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(value) &&
+      !(read != read && value != value)) {
+    std::fprintf(stderr, "ReadNumber read \"%s\" as %.17g, ParseNumber as %.17g\n",
+                 line.substr(0, size).c_str(), read, value);
+    std::abort();
+  }
   if (!IsDecimalForm(field)) return 0;
   // atof reads up to the first NUL, as ParseNumber must.
   const double reference = std::atof(field.c_str());

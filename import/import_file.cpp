@@ -6,6 +6,7 @@
 #include <string>
 
 #include "import/base_name.h"
+#include "import/line_feeds.h"
 #include "import/record_reader.h"
 #include "import/text_file.h"
 #include "import/text_mode.h"
@@ -16,9 +17,9 @@ void ImportFile(const std::wstring& path, IImportSink* sink) {
   // Held until the import has ended, Finish included: on Windows that keeps the file from
   // being deleted or renamed while its records still reach the host.
   TextFile file(path);
-  std::string text = file.ReadAll();
-  TranslateTextMode(text);
-  ImportText(text, base_name, sink);
+  FileBytes bytes = file.ReadAll();
+  const std::size_t size = TranslateTextMode(bytes.data(), bytes.size());
+  ImportText(std::string_view(bytes.data(), size), base_name, sink);
 }
 
 void ImportText(std::string_view text, const std::string& source_name, IImportSink* sink) {
@@ -32,16 +33,15 @@ void ImportText(std::string_view text, const std::string& source_name, IImportSi
 
   // The position counts every byte consumed, line feeds included, so the last line's
   // position equals the size and the host's progress completes.
-  std::string_view rest = text;
+  LineFeeds line_feeds(text);
   std::size_t position = 0;
   std::size_t line_number = 0;
-  while (!rest.empty()) {
+  while (position < text.size()) {
     ++line_number;
-    const std::size_t line_feed = rest.find('\n');
-    const std::string_view line = rest.substr(0, line_feed);
-    const std::size_t consumed = line_feed == std::string_view::npos ? rest.size() : line_feed + 1;
-    rest.remove_prefix(consumed);
-    position += consumed;
+    const std::size_t line_feed = line_feeds.Next();
+    const std::string_view line = text.substr(position, line_feed - position);
+    // The last line may end without a line feed.
+    position = line_feed == text.size() ? line_feed : line_feed + 1;
 
     if (!sink->CanContinue()) break;
     sink->SetPosition(static_cast<std::int32_t>(position));

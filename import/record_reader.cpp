@@ -1,39 +1,61 @@
 #include "import/record_reader.h"
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
 namespace {
 
-// The fields fit the short-string buffer, so cutting them allocates nothing.
+// Fields are views into the line: cutting, trimming and reading them copies nothing but the
+// name, which the sink takes zero-terminated.
 constexpr std::size_t kNamePos = 1, kNameLength = 6;
 constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18, kValueLength = 11;
 
-// MidPart, with the failure the import reports: a field that starts past the line's end.
-std::string Field(std::string_view line, std::size_t pos, std::size_t length) {
+// Up to length characters of the line from pos on; a field that starts past the line's end
+// is the import's failure, not an empty field.
+std::string_view Field(std::string_view line, std::size_t pos, std::size_t length) {
   if (pos > line.size()) throw ShortLineError();
-  return MidPart(line, pos, length);
+  return line.substr(pos, length);
 }
 
-std::string Name(std::string_view line) {
-  std::string name = Field(line, kNamePos, kNameLength);
-  TrimSpaces(name);
-  return name;
-}
+// The trimmed name, zero-terminated for the sink.
+class Name {
+ public:
+  explicit Name(std::string_view line) {
+    // Trimmed as TrimSpaces trims, in one word that then holds the name and the zeros after
+    // it, the terminator among them.
+    const std::string_view field = Field(line, kNamePos, kNameLength);
+    const std::uint64_t word = LoadShortField(field.data(), field.size());
+    const UnblankedSpan kept = UnblankedSpanOf(word, field.size());
+    const std::uint64_t name =
+        (word >> (8 * kept.first)) & ((std::uint64_t{1} << (8 * kept.length)) - 1);
+    std::memcpy(text_, &name, sizeof name);
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  static_assert(kNameLength < 8);
+  char text_[8];
+};
 
 double Value(std::string_view line, std::size_t pos) {
-  std::string field = Field(line, pos, kValueLength);
-  return ParseNumber(field);
+  return ReadNumber(Field(line, pos, kValueLength));
 }
 
 // Kind of a record with two values, 0 for a code that has none.
-std::int32_t KindOf(const std::string& code) {
-  if (code == "G") return 1;
-  if (code == "I") return 2;
-  if (code == "K") return 3;
-  return 0;
+std::int32_t KindOf(char code) {
+  switch (code) {
+    case 'G':
+      return 1;
+    case 'I':
+      return 2;
+    case 'K':
+      return 3;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -43,12 +65,11 @@ ShortLineError::ShortLineError()
           "the line is too short for its record (M needs 7 characters, G, I and K need 18)") {}
 
 void ReadRecord(std::string_view line, IImportSink* sink) {
-  const std::string code = LeftPart(line, 1);
-  if (code == "M") {
+  if (line.empty()) return;
+  const char code = line[0];
+  if (code == 'M') {
     sink->SetName(Name(line).c_str());
-    std::string value = Field(line, kFirstValuePos, kValueLength);
-    TrimSpaces(value);
-    sink->SetValue(ParseNumber(value));
+    sink->SetValue(Value(line, kFirstValuePos));
     sink->EndRecord();
     return;
   }

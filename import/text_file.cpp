@@ -2,13 +2,16 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
 #else
+#include <sys/mman.h>
 #include <sys/stat.h>
 #endif
 
@@ -87,7 +90,21 @@ TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
 
 TextFile::~TextFile() { std::fclose(file_); }
 
-std::string TextFile::ReadAll() { return ReadStream(file_); }
+FileBytes TextFile::ReadAll() { return ReadStream(file_); }
+
+FileBytes::FileBytes(std::size_t size)
+    : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {
+#ifdef MADV_HUGEPAGE
+  // A large buffer is faulted in by the read a page at a time; in 2 MiB pages the system
+  // takes a five-hundredth of the faults. Only whole 2 MiB pages inside the buffer are asked
+  // for, so it holds no more memory than its size; a system that declines changes nothing.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes_.get());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 namespace {
 
@@ -100,17 +117,18 @@ void ThrowIfReadFailed(std::FILE* stream, int error) {
 
 }  // namespace
 
-std::string ReadStream(std::FILE* stream) {
+FileBytes ReadStream(std::FILE* stream) {
   // The size only sizes the buffer; what counts is what the reads deliver, so a file that
   // shrinks or grows while it is read still gives exactly its bytes. A size that is not
   // known (a pipe, a device) starts the buffer empty.
   const std::int64_t size = FileSize(stream);
-  std::string content;
+  const std::size_t max_size = std::string().max_size();
+  FileBytes content;
   if (size > 0) {
-    if (static_cast<std::uint64_t>(size) > content.max_size()) {
+    if (static_cast<std::uint64_t>(size) > max_size) {
       throw std::length_error("the data file is too large to be held in memory");
     }
-    content.resize(static_cast<std::size_t>(size));
+    content = FileBytes(static_cast<std::size_t>(size));
   }
 
   std::size_t filled = 0;
@@ -123,11 +141,13 @@ std::string ReadStream(std::FILE* stream) {
         ThrowIfReadFailed(stream, errno);
         break;
       }
-      if (content.size() >= content.max_size() / 2) {
+      if (content.size() >= max_size / 2) {
         throw std::length_error("the data file is too large to be held in memory");
       }
-      content.resize(content.size() * 2 + 4096);
-      content[filled++] = static_cast<char>(next);
+      FileBytes larger(content.size() * 2 + 4096);
+      if (filled != 0) std::memcpy(larger.data(), content.data(), filled);  // none yet: no buffer
+      content = std::move(larger);
+      content.data()[filled++] = static_cast<char>(next);
     }
     const std::size_t wanted = content.size() - filled;
     const std::size_t read = std::fread(content.data() + filled, 1, wanted, stream);
@@ -137,6 +157,6 @@ std::string ReadStream(std::FILE* stream) {
       break;
     }
   }
-  content.resize(filled);
+  content.Shrink(filled);
   return content;
 }

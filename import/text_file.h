@@ -1,8 +1,31 @@
 #pragma once
 // The data file, opened by the host's wide path and read whole into one buffer.
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+
+// The bytes of a data file, in one buffer that is not zero-filled before it is read into: the
+// file's bytes overwrite it at once, and filling it first would cost a pass over its size.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  // size bytes of unspecified value.
+  explicit FileBytes(std::size_t size);
+
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+  // Keeps the first size bytes; size must not exceed the current size.
+  void Shrink(std::size_t size) { size_ = size; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 class TextFile {
  public:
@@ -15,7 +38,7 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Every byte from the current position to the end: ReadStream on this file.
-  std::string ReadAll();
+  FileBytes ReadAll();
 
  private:
   std::FILE* file_;
@@ -26,4 +49,4 @@ class TextFile {
 // error's errno (EIO when the runtime gives none), so that part of a file never passes for the
 // whole of it. Throws std::length_error when the file is larger than a string of this build
 // can hold.
-std::string ReadStream(std::FILE* stream);
+FileBytes ReadStream(std::FILE* stream);

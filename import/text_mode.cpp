@@ -1,28 +1,25 @@
 #include "import/text_mode.h"
 
 #include <cstring>
-#include <string_view>
+
+#include "import/byte_search.h"
 
 void TranslateTextMode(std::string& content) {
+  content.resize(TranslateTextMode(content.data(), content.size()));
+}
+
+std::size_t TranslateTextMode(char* const text, std::size_t size) {
+  if (size == 0) return 0;  // an empty file's buffer may be no buffer at all
   // Text stops at the first end mark; nothing after it is text, so it is cut before the
   // line ends are looked at (a CR right before the mark is then a lone CR).
-  // Two vectorised scans cost less than one scan for either byte.
-  for (const char mark : {'\0', '\x1A'}) {
-    if (const void* found = std::memchr(content.data(), mark, content.size())) {
-      content.resize(static_cast<std::size_t>(static_cast<const char*>(found) - content.data()));
-    }
-  }
+  size = FindEitherByte(text, size, '\0', '\x1A');
 
   // The bytes between two CRs move as one block, once: linear in the content whatever the
   // number of line ends.
-  char* const text = content.data();
-  const std::size_t size = content.size();
   std::size_t out = 0;
   std::size_t in = 0;
   while (in < size) {
-    const void* cr = std::memchr(text + in, '\r', size - in);
-    const std::size_t stop =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text) : size;
+    const std::size_t stop = in + FindByte(text + in, size - in, '\r');
     if (out != in) std::memmove(text + out, text + in, stop - in);
     out += stop - in;
     in = stop;
@@ -32,5 +29,5 @@ void TranslateTextMode(std::string& content) {
     if (!ends_line) text[out++] = '\r';
     ++in;
   }
-  content.resize(out);
+  return out;
 }

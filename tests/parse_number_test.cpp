@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text_operations.h"
@@ -105,6 +106,13 @@ const Case kCases[] = {
     {"-nan", 0.0},
 };
 
+// ReadNumber of field as a view into a line that goes on with digits: it must read the field
+// alone, as ParseNumber reads a copy of it.
+double ReadNumberInALine(const std::string& field) {
+  const std::string line = field + "987654321";
+  return ReadNumber(std::string_view(line).substr(0, field.size()));
+}
+
 void ExpectTableReads(char point) {
   for (const Case& c : kCases) {
     std::string field = c.field;
@@ -113,6 +121,7 @@ void ExpectTableReads(char point) {
         << "field \"" << c.field << "\" read " << value << ", expected " << c.value;
     // The caller keeps the rewritten field.
     EXPECT_EQ(field, WithDecimalPoint(c.field, point)) << "field \"" << c.field << "\"";
+    EXPECT_EQ(Bits(ReadNumberInALine(c.field)), Bits(c.value)) << "field \"" << c.field << "\"";
   }
 }
 
@@ -164,7 +173,8 @@ std::vector<std::string> GeneratedFields(std::size_t count) {
 
 constexpr std::size_t kGeneratedCount = 50000;
 
-// ParseNumber's value of every field, checked against atof of the rewritten text.
+// ParseNumber's value of every field, checked against atof of the rewritten text, and
+// ReadNumber's, which must be the same.
 std::vector<double> ExpectAgreesWithAtof(const std::vector<std::string>& fields) {
   const char point = CurrentDecimalPoint();
   std::vector<double> values;
@@ -175,9 +185,10 @@ std::vector<double> ExpectAgreesWithAtof(const std::vector<std::string>& fields)
     const double value = ParseNumber(field);
     const std::string rewritten = WithDecimalPoint(original, point);
     const double reference = std::atof(rewritten.c_str());
-    if (Bits(value) != Bits(reference) || field != rewritten) {
+    const double read = ReadNumberInALine(original);
+    if (Bits(value) != Bits(reference) || field != rewritten || Bits(read) != Bits(reference)) {
       ADD_FAILURE() << "field \"" << original << "\" read " << value << " as \"" << field
-                    << "\", atof reads " << reference;
+                    << "\", read in a line " << read << ", atof reads " << reference;
       if (++failures == 20) break;
     }
     values.push_back(value);

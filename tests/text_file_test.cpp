@@ -34,7 +34,7 @@ TEST(ReadStreamTest, ReadsEveryByteToTheEnd) {
   }
   std::FILE* in = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  EXPECT_EQ(ReadStream(in), bytes);
+  EXPECT_EQ(ReadStream(in).view(), bytes);
   std::fclose(in);
   std::filesystem::remove(path);
 }

@@ -57,4 +57,28 @@ TEST(TextModeTest, LongRunsBetweenLineEndsMoveIntact) {
   EXPECT_EQ(bytes, text);
 }
 
+TEST(TextModeTest, AnEndMarkOrALineEndCountsWhereverItStands) {
+  // The text is searched many bytes at a time: a mark or CR at any position of a step, in the
+  // last bytes or right after a step, must be found as the first.
+  const std::string filler =
+      "M\xC0"
+      "B 12,5 \xFF-7";
+  std::string plain;
+  while (plain.size() < 300) plain += filler;
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    SCOPED_TRACE("at " + std::to_string(at));
+    for (const char mark : {'\0', '\x1A'}) {
+      std::string bytes = plain;
+      bytes[at] = mark;
+      // A later mark of the other kind changes nothing.
+      if (at + 5 < bytes.size()) bytes[at + 5] = mark == '\0' ? '\x1A' : '\0';
+      TranslateTextMode(bytes);
+      EXPECT_EQ(bytes, plain.substr(0, at));
+    }
+    std::string bytes = plain.substr(0, at) + "\r\n" + plain.substr(at) + "\r";
+    TranslateTextMode(bytes);
+    EXPECT_EQ(bytes, plain.substr(0, at) + "\n" + plain.substr(at) + "\r");
+  }
+}
+
 }  // namespace

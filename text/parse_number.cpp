@@ -1,17 +1,26 @@
 // Number fields of the data file, written with '.' or ',' as decimal separator. ParseNumber
 // runs once or twice per record, so the common short decimal field is read here by hand,
 // without allocating; every other form goes to atof, whose value is the reference.
+//
+// Two readers, tried in turn: the plain field of the data file's columns (blanks, a sign,
+// digits with one separator) in a single pass, then every other decimal form, then atof.
 
+#include <bit>
 #include <cfloat>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
 #ifdef __GLIBC__
 #include <langinfo.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -34,6 +43,11 @@ int DigitOf(char c) { return c - '0'; }
 // atof gives (Clinger's fast path). That holds only where double arithmetic is done in
 // double: with x87 extended precision (32-bit Windows without SSE2 code) the result would be
 // rounded twice, so there only products that are exact integers take the fast path.
+#if FLT_EVAL_METHOD == 0 || FLT_EVAL_METHOD == 1
+constexpr bool kScaleRoundsOnce = true;
+#else
+constexpr bool kScaleRoundsOnce = false;
+#endif
 std::optional<double> ScaleExactly(std::uint64_t mantissa, std::int64_t exponent) {
   if (mantissa > kMaxExactMantissa || exponent < -kMaxFastPower || exponent > kMaxFastPower) {
     return std::nullopt;
@@ -111,6 +125,180 @@ std::optional<double> ParseShortDecimal(const char* p, const char* const end, ch
   return negative ? -*magnitude : *magnitude;
 }
 
+#ifdef __SSE2__
+
+// Up to 16 bytes of a field in a vector, zeros after its end, read in place with loads that
+// stay inside the field (overlapping ones where it is not a multiple of their size). A field
+// copied to a buffer first would make the vector's load wait for the copy's stores.
+[[gnu::always_inline]] inline __m128i LoadField(const char* data, std::size_t size) {
+  if (size >= 8) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
+    // The last eight bytes, shifted down over the ones the first load has (a count of 64
+    // gives zeros, as the field of exactly eight bytes needs).
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + size - 8));
+    const __m128i high = _mm_srl_epi64(last, _mm_cvtsi32_si128(static_cast<int>(8 * (16 - size))));
+    return _mm_unpacklo_epi64(low, high);
+  }
+  const std::uint64_t word = LoadShortField(data, size);
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(word)),
+                            _mm_cvtsi32_si128(static_cast<int>(word >> 32)));
+}
+
+// A shift of each 64-bit lane by a count in a register; a count of 64 or more, negative ones
+// included (they wrap to large ones), gives zeros.
+__m128i ShiftLeft(__m128i v, std::uint32_t bits) {
+  return _mm_sll_epi64(v, _mm_cvtsi32_si128(static_cast<int>(bits)));
+}
+__m128i ShiftRight(__m128i v, std::uint32_t bits) {
+  return _mm_srl_epi64(v, _mm_cvtsi32_si128(static_cast<int>(bits)));
+}
+
+// The run of `length` bytes (at most 8) that ends before byte `end` of the field, in the low
+// lane with its last byte highest and zeros before it. low and high hold the field's bytes
+// 0-7 and 8-15 in their low lanes.
+__m128i RunBefore(__m128i low, __m128i high, std::uint32_t end, std::uint32_t length) {
+  const __m128i window =
+      _mm_or_si128(_mm_or_si128(ShiftLeft(low, 8 * (8 - end)), ShiftRight(low, 8 * (end - 8))),
+                   ShiftLeft(high, 8 * (16 - end)));
+  return _mm_and_si128(window, ShiftLeft(_mm_set1_epi32(-1), 8 * (8 - length)));
+}
+
+// The value of the eight digit values in the low lane, the first in the lowest byte: pairs,
+// then fours in the vector, then the two fours. At most 99999999, so it fits 32 bits.
+std::uint32_t EightDigits(__m128i digits) {
+  const __m128i tens =
+      _mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(10));
+  const __m128i pairs = _mm_add_epi16(tens, _mm_srli_epi16(digits, 8));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | 1 << 16));
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(fours));
+  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(fours, 4)));
+  return first * 10000 + second;
+}
+
+// The value of eight digit values in a word, the first in the lowest byte: pairs, then fours,
+// then all eight, in three multiplies.
+std::uint64_t EightDigits(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  return (((digits & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+          (((digits >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+         32;
+}
+
+// The field as the columns of a data file mostly hold it: a number that ends with the field,
+// 9 to 16 bytes long, its digits (at most 8, at most 7 after the separator) and their one
+// separator right-aligned, so that both runs of digits are read from the field where they
+// stand. whole is where the digits begin, after the blanks and the sign; digit and separator
+// are the field's masks of those bytes. False for any other field, which ParsePlainDecimal's
+// general reading then takes.
+[[gnu::always_inline]] inline bool ParseRightAligned(const char* data, std::size_t size,
+                                                     std::uint32_t whole, std::uint64_t negative,
+                                                     std::uint32_t digit, std::uint32_t separator,
+                                                     double& value) {
+  if (size < 9) return false;
+  // From whole to the end, every byte a digit but at most one separator, the last a digit.
+  const std::uint32_t rest = ((std::uint32_t{1} << size) - 1) & ~((std::uint32_t{1} << whole) - 1);
+  const std::uint32_t separators = separator & rest;
+  if (((digit | separators) & rest) != rest || (separators & (separators - 1)) != 0 ||
+      ((digit >> (size - 1)) & 1) == 0) {
+    return false;
+  }
+  const std::uint32_t has_point = separators != 0;
+  const auto fraction_digits = static_cast<std::uint32_t>(
+      has_point ? size - 1 - static_cast<std::size_t>(31 - __builtin_clz(separators)) : 0);
+  const auto whole_digits = static_cast<std::uint32_t>(size - whole - has_point) - fraction_digits;
+  if (whole_digits + fraction_digits > 8 || fraction_digits > 7) return false;
+
+  // The eight bytes before the end hold the fraction's digits at their top; the eight before
+  // the separator (or the end), moved up over the fraction's, the whole digits.
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  std::uint64_t last, before;
+  std::memcpy(&last, data + size - 8, 8);
+  std::memcpy(&before, data + size - 8 - has_point, 8);
+  const auto top = [](std::uint32_t bytes) {
+    return bytes == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * bytes);
+  };
+  const std::uint64_t whole_run = ((before ^ kZeros) << (8 * fraction_digits)) & top(whole_digits);
+  const std::uint64_t fraction_run = (last ^ kZeros) & top(fraction_digits);
+  const auto mantissa =
+      static_cast<double>(EightDigits((whole_run >> (8 * fraction_digits)) | fraction_run));
+  // Exact, as below: at most 8 digits and one divide by an exact power of ten.
+  const double magnitude = mantissa / kPowersOfTen[fraction_digits];
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | negative << 63);
+  return true;
+}
+
+// The field as the data file's columns hold it, read without a branch that depends on the
+// digits: blanks, an optional sign, then at most 8 digits in all with one '.' or ',' among
+// or after them, then the field's end or a byte that no decimal number goes on with. Either
+// separator counts, so the field needs no rewriting; that is exact only while the runtime's
+// decimal point is '.' or ',' itself, which the callers make sure of. False for anything else
+// (no digit, more digits, an exponent, other white space, a field over 16 bytes), which
+// ParseShortDecimal and atof then decide. The value is answered through a reference, which
+// keeps it in a register: an optional<double> goes through the stack.
+[[gnu::always_inline]] inline bool ParsePlainDecimal(const char* data, std::size_t size,
+                                                     double& value) {
+  if (size > 16 || !kScaleRoundsOnce) return false;
+  const __m128i bytes = LoadField(data, size);
+  const auto mask_of = [](__m128i equal) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+  };
+  const auto equal_to = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const std::uint32_t digit =
+      mask_of(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets));
+  const std::uint32_t blank = mask_of(equal_to(' '));
+  const std::uint32_t separator = mask_of(_mm_or_si128(equal_to('.'), equal_to(',')));
+  const std::uint32_t minus = mask_of(equal_to('-'));
+  const std::uint32_t sign = minus | mask_of(equal_to('+'));
+  const std::uint32_t exponent =
+      mask_of(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
+
+  // Positions, each found as the first bit not set from a start on.
+  // The masks have 16 bits, so the complement always has a bit set and the count needs no
+  // case for zero (which countr_one would spend instructions on).
+  const auto run_end = [](std::uint32_t mask, std::uint32_t from) {
+    return from + static_cast<std::uint32_t>(__builtin_ctz(~(mask >> from)));
+  };
+  const std::uint32_t start = run_end(blank, 0);
+  const std::uint32_t whole = start + ((sign >> start) & 1);
+  const std::uint64_t negative = (minus >> start) & 1;
+  if (double right_aligned;
+      ParseRightAligned(data, size, whole, negative, digit, separator, right_aligned)) {
+    value = right_aligned;
+    return true;
+  }
+  const std::uint32_t point = run_end(digit, whole);
+  const std::uint32_t fraction = point + ((separator >> point) & 1);
+  // Without a separator the byte at fraction is no digit, so end is fraction itself.
+  const std::uint32_t end = run_end(digit, fraction);
+  const std::uint32_t fraction_digits = end - fraction;
+  const std::uint32_t digits = point - whole + fraction_digits;
+  if (digits - 1 >= 8 || ((exponent >> end) & 1) != 0) return false;
+
+  // Both runs side by side in one lane: the whole digits, then the fraction's.
+  const __m128i high = _mm_unpackhi_epi64(offsets, offsets);
+  const __m128i run =
+      _mm_or_si128(ShiftRight(RunBefore(offsets, high, point, point - whole), 8 * fraction_digits),
+                   RunBefore(offsets, high, end, fraction_digits));
+  // Exact: a mantissa of at most 8 digits and 10^8 are exact doubles, so the one divide
+  // rounds the quotient once, as atof rounds it.
+  const __m128d magnitude =
+      _mm_div_sd(_mm_cvtsi32_sd(_mm_setzero_pd(), static_cast<int>(EightDigits(run))),
+                 _mm_set_sd(kPowersOfTen[fraction_digits]));
+  // The sign goes in as a bit: a branch on it would be mispredicted for every eighth field.
+  const __m128d sign_bit =
+      _mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(static_cast<int>(negative)), 63));
+  value = _mm_cvtsd_f64(_mm_xor_pd(magnitude, sign_bit));
+  return true;
+}
+
+#else
+
+// Without SSE2 every field takes the general reader.
+bool ParsePlainDecimal(const char*, std::size_t, double&) { return false; }
+
+#endif
+
 // The decimal point text of the runtime's current numeric locale, the one atof obeys. glibc's
 // localeconv fills in the whole numeric and monetary record on every call, a third of the
 // time of a parse; nl_langinfo reads the same text of the same locale directly.
@@ -122,6 +310,12 @@ const char* CurrentDecimalPoint() {
 #endif
 }
 
+// The runtime's decimal point is '.' or ',' alone: the separators of the data file are then
+// the only decimal points there are, and the plain reader can take either as it stands.
+bool IsSeparatorPoint(const char* decimal_point) {
+  return (decimal_point[0] == '.' || decimal_point[0] == ',') && decimal_point[1] == '\0';
+}
+
 }  // namespace
 
 double ParseNumber(std::string& s) {
@@ -129,9 +323,32 @@ double ParseNumber(std::string& s) {
   const char point = decimal_point[0];
   // Written without a branch per byte, so the compiler can rewrite a whole field at once.
   for (char& c : s) c = (c == '.' || c == ',') ? point : c;
+  if (IsSeparatorPoint(decimal_point)) {
+    if (double value; ParsePlainDecimal(s.data(), s.size(), value)) return value;
+  }
   // A decimal point of more than one byte (or none) is left to atof, which knows it whole.
   if (point != '\0' && decimal_point[1] == '\0') {
     if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
   }
   return std::atof(s.c_str());
+}
+
+namespace {
+
+// Every other form is rare in a data file: its copy, rewritten and read the general way. Out
+// of ReadNumber, whose common path then sets up no string.
+[[gnu::noinline]] double ReadCopy(std::string_view field) {
+  std::string copy(field);
+  return ParseNumber(copy);
+}
+
+}  // namespace
+
+double ReadNumber(std::string_view field) {
+  double value;
+  if (IsSeparatorPoint(CurrentDecimalPoint()) &&
+      ParsePlainDecimal(field.data(), field.size(), value)) {
+    return value;
+  }
+  return ReadCopy(field);
 }

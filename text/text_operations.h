@@ -9,6 +9,9 @@
 // Strips blanks (0x20 only) from both ends of s, in place.
 void TrimSpaces(std::string& s);
 
+// The part of s that TrimSpaces would leave, without copying it.
+std::string_view TrimmedSpaces(std::string_view s);
+
 // The first n characters of s, or all of s when it is shorter.
 std::string LeftPart(std::string_view s, std::size_t n);
 
@@ -18,6 +21,10 @@ std::string MidPart(std::string_view s, std::size_t pos, std::size_t n);
 // Rewrites every '.' and ',' of s to the C runtime's current decimal point, then returns the
 // value of the leading decimal number, as atof reads it (0 when there is none).
 double ParseNumber(std::string& s);
+
+// The value ParseNumber gives for a copy of field, read without copying or rewriting it: the
+// record reader's way, straight from the line.
+double ReadNumber(std::string_view field);
 
 // Narrows a wide string to code page 1251 through the locale named "Russian". Throws
 // std::runtime_error "Cannot convert wstring to string. Locale: Russian" for a character the

@@ -1,16 +1,25 @@
 // Cutting a data-file line into its fixed columns and trimming the name and value fields.
 
+#include "text/short_field.h"
 #include "text/text_operations.h"
 
-void TrimSpaces(std::string& s) {
+std::string_view TrimmedSpaces(std::string_view s) {
   // Only the blank pads the columns; a tab or carriage return at an end is data and stays.
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    s.clear();
-    return;
+  if (s.size() <= 8) {
+    // A name field, all its bytes at once.
+    const UnblankedSpan kept = UnblankedSpanOf(LoadShortField(s.data(), s.size()), s.size());
+    return s.substr(kept.first, kept.length);
   }
-  const std::size_t last = s.find_last_not_of(' ');
-  s.erase(last + 1);
+  std::size_t first = 0, last = s.size();
+  while (first != last && s[first] == ' ') ++first;
+  while (last != first && s[last - 1] == ' ') --last;
+  return s.substr(first, last - first);
+}
+
+void TrimSpaces(std::string& s) {
+  const std::string_view trimmed = TrimmedSpaces(s);
+  const auto first = static_cast<std::size_t>(trimmed.data() - s.data());
+  s.erase(first + trimmed.size());
   s.erase(0, first);
 }
 
