@@ -9,6 +9,9 @@
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -36,64 +39,85 @@ class HostSinkException {
   HostException msvc_{};
 };
 
+extern "C" std::uint32_t __cdecl pellim_guarded_sink_call(Seh::Handler handler, void* capture,
+                                                          const void* slot, IImportSink* host,
+                                                          std::uint32_t word0, std::uint32_t word1);
+
 class GuardedSink final : public IImportSink {
  public:
   explicit GuardedSink(IImportSink* host) : host_(host) {}
 
-  void PELLIM_CALL SetSize(std::int32_t size) override {
-    Guard([&] { host_->SetSize(size); });
-  }
+  void PELLIM_CALL SetSize(std::int32_t size) override { Call<&IImportSink::SetSize>(Word(size)); }
   void PELLIM_CALL SetPosition(std::int32_t position) override {
-    Guard([&] { host_->SetPosition(position); });
+    Call<&IImportSink::SetPosition>(Word(position));
   }
-  void PELLIM_CALL Finish() override {
-    Guard([&] { host_->Finish(); });
-  }
+  void PELLIM_CALL Finish() override { Call<&IImportSink::Finish>(); }
   bool PELLIM_CALL CanContinue() override {
-    bool answer = false;
-    Guard([&] { answer = host_->CanContinue(); });
-    return answer;
+    // A bool comes back in AL; the rest of EAX is whatever the host left there.
+    return (Call<&IImportSink::CanContinue>() & 0xFFu) != 0;
   }
   void PELLIM_CALL SetSourceName(const char* name) override {
-    Guard([&] { host_->SetSourceName(name); });
+    Call<&IImportSink::SetSourceName>(Word(name));
   }
-  void PELLIM_CALL SetMode(std::int32_t mode) override {
-    Guard([&] { host_->SetMode(mode); });
-  }
-  void PELLIM_CALL BeginRecord() override {
-    Guard([&] { host_->BeginRecord(); });
-  }
-  void PELLIM_CALL EndRecord() override {
-    Guard([&] { host_->EndRecord(); });
-  }
-  void PELLIM_CALL SetName(const char* name) override {
-    Guard([&] { host_->SetName(name); });
-  }
+  void PELLIM_CALL SetMode(std::int32_t mode) override { Call<&IImportSink::SetMode>(Word(mode)); }
+  void PELLIM_CALL BeginRecord() override { Call<&IImportSink::BeginRecord>(); }
+  void PELLIM_CALL EndRecord() override { Call<&IImportSink::EndRecord>(); }
+  void PELLIM_CALL SetName(const char* name) override { Call<&IImportSink::SetName>(Word(name)); }
   void PELLIM_CALL SetValue(double value) override {
-    Guard([&] { host_->SetValue(value); });
+    CallWithDouble<&IImportSink::SetValue>(value);
   }
   void PELLIM_CALL SetValueA(double value) override {
-    Guard([&] { host_->SetValueA(value); });
+    CallWithDouble<&IImportSink::SetValueA>(value);
   }
   void PELLIM_CALL SetValueB(double value) override {
-    Guard([&] { host_->SetValueB(value); });
+    CallWithDouble<&IImportSink::SetValueB>(value);
   }
-  void PELLIM_CALL SetKind(std::int32_t kind) override {
-    Guard([&] { host_->SetKind(kind); });
-  }
+  void PELLIM_CALL SetKind(std::int32_t kind) override { Call<&IImportSink::SetKind>(Word(kind)); }
 
  private:
-  template <class Call>
-  static void Guard(Call call) {
-    HostException taken{};
-    std::exception_ptr error;
-    const Seh::Status status = Seh::RunGuarded(call, &TakeHostException, &taken, error);
-    if (status == Seh::kReturned) return;
-    if (status == Seh::kGccException) throw HostSinkException(std::move(error));
-    throw HostSinkException(taken);
+  static std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+  static std::uint32_t Word(const char* text) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text));
+  }
+
+  // A double goes on the stack as two words, the low one first.
+  template <auto kMethod>
+  void CallWithDouble(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Call<kMethod>(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
+  }
+
+  // The host's function in the slot of its table that kMethod names: GCC's pointer to a virtual
+  // member function holds 1 + the slot's offset in bytes.
+  template <auto kMethod>
+  const void* Slot() const {
+    struct MemberPointer {
+      std::uintptr_t slot_offset_plus_1;
+      std::ptrdiff_t this_adjustment;
+    };
+    const auto member = std::bit_cast<MemberPointer>(kMethod);
+    const auto* table = *reinterpret_cast<const char* const*>(host_);
+    return *reinterpret_cast<const void* const*>(table + member.slot_offset_plus_1 - 1);
+  }
+
+  // The guard keeps a host's exception of the platform's compiler in taken_, which stays empty
+  // while calls return; a GCC exception from the host comes through the guard's frame and is
+  // caught here.
+  template <auto kMethod>
+  std::uint32_t Call(std::uint32_t word0 = 0, std::uint32_t word1 = 0) {
+    std::uint32_t result;
+    try {
+      result = pellim_guarded_sink_call(&TakeHostException, &taken_, Slot<kMethod>(), host_, word0,
+                                        word1);
+    } catch (...) {
+      throw HostSinkException(std::current_exception());
+    }
+    if (taken_.object != nullptr) throw HostSinkException(std::exchange(taken_, HostException{}));
+    return result;
   }
 
   IImportSink* host_;
+  HostException taken_{};
 };
 
 }  // namespace Plugin::Detail

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -305,6 +307,52 @@ TEST_F(HostSinkExceptionTest, EveryCallCanRefuseAndTheHostGetsItsOwnExceptionBac
       EXPECT_EQ(g_live_refusals, 0) << row << ": every copy of the host's exception destroyed";
       EXPECT_TRUE(DeleteFileW(path_.c_str()))
           << row << ": the data file is still open (" << GetLastError() << ")";
+      EXPECT_EQ(ExceptionChainHead(), chain) << row;
+    }
+  }
+}
+
+// The guard itself, with no frame of the boundary's around it: while the host's exception
+// unwinds our frames the exception chain is already back where it was, and the same guard
+// serves the next call.
+TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForTheNextCall) {
+  using Operation = void (*)(IImportSink&);
+  const Operation operations[] = {
+      [](IImportSink& s) { s.SetSize(1); },
+      [](IImportSink& s) { s.SetPosition(2); },
+      [](IImportSink& s) { s.Finish(); },
+      [](IImportSink& s) { static_cast<void>(s.CanContinue()); },
+      [](IImportSink& s) { s.SetSourceName("a"); },
+      [](IImportSink& s) { s.SetMode(3); },
+      [](IImportSink& s) { s.BeginRecord(); },
+      [](IImportSink& s) { s.EndRecord(); },
+      [](IImportSink& s) { s.SetName("b"); },
+      [](IImportSink& s) { s.SetValue(1.5); },
+      [](IImportSink& s) { s.SetValueA(2.5); },
+      [](IImportSink& s) { s.SetValueB(3.5); },
+      [](IImportSink& s) { s.SetKind(4); },
+  };
+  void* const chain = ExceptionChainHead();
+  for (HostKind kind : {HostKind::kGcc, HostKind::kPlatform}) {
+    for (std::size_t k = 0; k < std::size(operations); ++k) {
+      const std::string row = std::string(kind == HostKind::kGcc ? "GCC" : "platform") +
+                              " host, operation " + std::to_string(k);
+      RefusingSink sink(kind, 1);
+      Plugin::Detail::GuardedSink guarded(&sink);
+      try {
+        operations[k](guarded);
+        ADD_FAILURE() << row << ": nothing thrown";
+      } catch (Plugin::Detail::HostSinkException& e) {
+        EXPECT_EQ(ExceptionChainHead(), chain) << row << ": in the catch";
+        EXPECT_EQ(e.gcc() != nullptr, kind == HostKind::kGcc) << row;
+        Plugin::Detail::HostException taken = e.TakeMsvc();
+        EXPECT_EQ(taken.object != nullptr, kind == HostKind::kPlatform) << row;
+        Plugin::Detail::DiscardHostException(taken);
+      }
+      EXPECT_EQ(g_live_refusals, 0) << row;
+      // The sink refuses only its first call.
+      EXPECT_NO_THROW(operations[k](guarded)) << row;
+      EXPECT_EQ(sink.calls(), 2) << row;
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
     }
   }
