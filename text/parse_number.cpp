@@ -316,39 +316,49 @@ bool IsSeparatorPoint(const char* decimal_point) {
   return (decimal_point[0] == '.' || decimal_point[0] == ',') && decimal_point[1] == '\0';
 }
 
-}  // namespace
-
-double ParseNumber(std::string& s) {
-  const char* const decimal_point = CurrentDecimalPoint();
-  const char point = decimal_point[0];
-  // Written without a branch per byte, so the compiler can rewrite a whole field at once.
+// Every '.' and ',' of s becomes the decimal point. Written without a branch per byte, so the
+// compiler can rewrite a whole field at once.
+void RewriteSeparators(std::string& s, char point) {
   for (char& c : s) c = (c == '.' || c == ',') ? point : c;
-  if (IsSeparatorPoint(decimal_point)) {
-    if (double value; ParsePlainDecimal(s.data(), s.size(), value)) return value;
-  }
-  // A decimal point of more than one byte (or none) is left to atof, which knows it whole.
+}
+
+// A field that the plain reader has not taken, already rewritten: the general reader, then
+// atof. A decimal point of more than one byte (or none) is left to atof, which knows it whole.
+double ReadGeneral(const std::string& s, const char* decimal_point) {
+  const char point = decimal_point[0];
   if (point != '\0' && decimal_point[1] == '\0') {
     if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
   }
   return std::atof(s.c_str());
 }
 
-namespace {
-
 // Every other form is rare in a data file: its copy, rewritten and read the general way. Out
 // of ReadNumber, whose common path then sets up no string.
-[[gnu::noinline]] double ReadCopy(std::string_view field) {
+[[gnu::noinline]] double ReadCopy(std::string_view field, const char* decimal_point) {
   std::string copy(field);
-  return ParseNumber(copy);
+  RewriteSeparators(copy, decimal_point[0]);
+  return ReadGeneral(copy, decimal_point);
 }
 
 }  // namespace
 
+double ParseNumber(std::string& s) {
+  const char* const decimal_point = CurrentDecimalPoint();
+  RewriteSeparators(s, decimal_point[0]);
+  if (IsSeparatorPoint(decimal_point)) {
+    if (double value; ParsePlainDecimal(s.data(), s.size(), value)) return value;
+  }
+  return ReadGeneral(s, decimal_point);
+}
+
 double ReadNumber(std::string_view field) {
+  // The plain reader takes either separator as it stands, so when it takes the field the
+  // rewritten copy that ParseNumber would read is never made; when it does not, it would not
+  // take the rewritten copy either, and the copy goes straight to the general reader.
+  const char* const decimal_point = CurrentDecimalPoint();
   double value;
-  if (IsSeparatorPoint(CurrentDecimalPoint()) &&
-      ParsePlainDecimal(field.data(), field.size(), value)) {
+  if (IsSeparatorPoint(decimal_point) && ParsePlainDecimal(field.data(), field.size(), value)) {
     return value;
   }
-  return ReadCopy(field);
+  return ReadCopy(field, decimal_point);
 }
