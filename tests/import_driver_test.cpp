@@ -30,6 +30,7 @@
 #include "platform/atl_exception.h"
 #include "plugin_module.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -61,17 +62,8 @@ Events Join(std::initializer_list<Events> parts) {
 
 class ImportDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pellim-import-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder_);
-    plugin_ = Module().Create();
-  }
-  void TearDown() override {
-    plugin_->Release();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { plugin_ = Module().Create(); }
+  void TearDown() override { plugin_->Release(); }
 
   // The host's wide path of a file in the test folder. The folder's name is ASCII on both
   // platforms; the name is given wide for the host and as UTF-8 for the file system.
@@ -95,7 +87,8 @@ class ImportDriverTest : public ::testing::Test {
     Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
   }
 
-  std::filesystem::path folder_;
+  TempFolder temp_{"pellim-import-"};
+  const std::filesystem::path& folder_ = temp_.path();
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
 

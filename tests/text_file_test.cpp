@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "import/text_file.h"
+#include "temp_folder.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -18,25 +18,15 @@
 
 namespace {
 
-std::filesystem::path TempPath(const char* stem) {
-  return std::filesystem::temp_directory_path() /
-         (std::string(stem) + std::to_string(std::random_device{}()));
-}
-
 TEST(ReadStreamTest, ReadsEveryByteToTheEnd) {
-  const std::filesystem::path path = TempPath("pellim-read-");
+  const TempFolder folder("pellim-read-");
   const std::string bytes = std::string("M\0\x1A\r\n", 5) + std::string(100000, 'x');
-  {
-    std::FILE* out = std::fopen(path.string().c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-  }
+  const std::filesystem::path path = folder.Write("data.L", bytes);
+  ASSERT_FALSE(path.empty());
   std::FILE* in = std::fopen(path.string().c_str(), "rb");
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(ReadStream(in).view(), bytes);
   std::fclose(in);
-  std::filesystem::remove(path);
 }
 
 // A stream whose every read fails in the system, as on a failing disk or a dropped network
@@ -62,8 +52,8 @@ std::FILE* UnreadableStream(const std::filesystem::path& path) {
 }
 
 TEST(ReadStreamTest, AFailingReadThrowsInsteadOfEndingTheText) {
-  const std::filesystem::path path = TempPath("pellim-unreadable-");
-  std::FILE* stream = UnreadableStream(path);
+  const TempFolder folder("pellim-unreadable-");
+  std::FILE* stream = UnreadableStream(folder.path() / "data.L");
   ASSERT_NE(stream, nullptr);
   try {
     ReadStream(stream);
@@ -74,7 +64,6 @@ TEST(ReadStreamTest, AFailingReadThrowsInsteadOfEndingTheText) {
         << e.what();
   }
   std::fclose(stream);
-  std::filesystem::remove(path);
 }
 
 }  // namespace
