@@ -12,8 +12,9 @@
 #include "system_api.h"
 
 // The runtime's type descriptor class. Its table (??_7type_info@@6B@) is defined by the host
-// (host_runtime.cpp): the system's msvcrt.dll does not export it. name() is msvcrt's, which
-// gives the undecorated name ("class std::out_of_range").
+// (host_runtime.cpp): no runtime DLL exports it. name() is msvcrt.dll's own, or on the current
+// runtime made of vcruntime140.dll's undecoration (runtime_ucrt.cpp); both give the undecorated
+// name ("class std::out_of_range").
 class type_info {
  public:
   type_info(const type_info&) = delete;

@@ -1,7 +1,7 @@
 #pragma once
-// The few Win32 and C runtime functions the MSVC-ABI test host calls, declared here because the
-// host is built without any platform header: kernel32 and oleaut32 in stdcall, msvcrt in cdecl.
-// The import libraries come from the .def files beside this header.
+// The few Win32 and C runtime functions the MSVC-ABI test hosts call, declared here because the
+// hosts are built without any platform header: kernel32 and oleaut32 in stdcall, the C runtime
+// in cdecl. The import libraries come from the .def files beside this header.
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -75,22 +75,28 @@ PELLIM_SYSTEM size_t __stdcall VirtualQuery(const void* address, MemoryRegion* r
 PELLIM_SYSTEM void __stdcall SysFreeString(BSTR text);
 PELLIM_SYSTEM uint32_t __stdcall SysStringLen(BSTR text);
 
-// msvcrt
-struct StartupInfo {
-  int new_mode;
-};
-PELLIM_SYSTEM int __cdecl __getmainargs(int* argc, char*** argv, char*** env, int expand,
-                                        StartupInfo* info);
-PELLIM_SYSTEM int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
+// The C runtime: msvcrt.dll, or vcruntime140.dll with ucrtbase.dll. The same functions on both,
+// but ucrtbase.dll exports neither printf nor _vsnprintf, only the formatting function they are
+// made of: on it the host defines them (runtime_ucrt.cpp), as the runtime's headers do inline.
+#ifdef PELLIM_HOST_UCRT
+#define PELLIM_FORMATTING extern "C"
+#else
+#define PELLIM_FORMATTING PELLIM_SYSTEM
+#endif
+PELLIM_FORMATTING int __cdecl _vsnprintf(char* buffer, size_t size, const char* format,
+                                         va_list args);
+PELLIM_FORMATTING int __cdecl printf(const char* format, ...);
 PELLIM_SYSTEM __declspec(noreturn) void __cdecl exit(int status);
 PELLIM_SYSTEM int __cdecl fflush(void* stream);
 PELLIM_SYSTEM void* __cdecl memcpy(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memmove(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memset(void* to, int value, size_t size);
-PELLIM_SYSTEM int __cdecl printf(const char* format, ...);
 PELLIM_SYSTEM int __cdecl strcmp(const char* a, const char* b);
 PELLIM_SYSTEM size_t __cdecl strlen(const char* text);
 PELLIM_SYSTEM const char* __cdecl strstr(const char* text, const char* part);
+
+// The program's arguments, from the runtime's startup data (runtime_*.cpp).
+void HostArguments(int* argc, char*** argv);
 
 // The host's own heap: everything the host allocates (its operator new, the texts of its own
 // standard exceptions) comes from here, apart from the plug-in's, as a host's runtime heap is
