@@ -56,14 +56,14 @@ void ShortLineText(Text& text, int line) {
 
 // Writes a data file whose first short line is the given one (1 to kLongestFile): empty lines,
 // which hold no record, before a lone M.
-WidePath WriteShortAt(ScratchFolder& folder, int line) {
+WidePath WriteShortAt(ScratchFolder& folder, int line, const wchar_t* name = L"short.M") {
   static char content[kLongestFile + 1];
   if (content[0] == '\0') {
     memset(content, '\n', kLongestFile - 1);
     memcpy(content + kLongestFile - 1, "M\n", 2);
   }
   const size_t size = static_cast<size_t>(line) + 1;
-  return folder.Write(L"short.M", content + (sizeof content - size), size);
+  return folder.Write(name, content + (sizeof content - size), size);
 }
 
 // An import that fails with the short line's out_of_range: true if it did.
@@ -287,11 +287,82 @@ void TenThousandDistinctFailuresGrowNoMoreThanTheBound() {
   delete[] copies;
 }
 
+// Threads that fail at once, each at the same few lines in its own order: every failure has its
+// own line's text, and each distinct text is one, whichever thread kept it first.
+constexpr int kThreads = 8;
+constexpr int kLines = 12;
+
+struct FailingThread {
+  LoadedPlugin* plugin;
+  const WidePath* paths;
+  int first;
+  const char* seen[kLines] = {};
+  int wrong = 0;
+};
+
+DWORD __stdcall FailAtEveryLine(void* parameter) {
+  auto& thread = *static_cast<FailingThread*>(parameter);
+  Text expected;
+  for (int round = 0; round < 100; ++round) {
+    for (int k = 0; k < kLines; ++k) {
+      const int index = (thread.first + k * (round % 2 == 0 ? 1 : kLines - 1)) % kLines;
+      RecordingSink sink(false);
+      try {
+        // (Every thread writes the plug-in's last_return(), which no one reads here.)
+        thread.plugin->Import(thread.paths[index].c_str(), &sink);
+        ++thread.wrong;
+      } catch (std::out_of_range e) {
+        ShortLineText(expected, index + 1);
+        if (!(expected == e.what())) ++thread.wrong;
+        if (thread.seen[index] == nullptr) thread.seen[index] = e.what();
+        if (thread.seen[index] != e.what()) ++thread.wrong;
+      } catch (...) {
+        ++thread.wrong;
+      }
+    }
+  }
+  return 0;
+}
+
+void ThreadsFailingAtOnceShareEachText() {
+  LoadedPlugin plugin;
+  ASSERT_TRUE(plugin.ready());
+  ScratchFolder folder;
+  WidePath paths[kLines];
+  for (int line = 1; line <= kLines; ++line) {
+    wchar_t name[] = L"short_a.M";
+    name[6] = static_cast<wchar_t>(L'a' + line - 1);
+    paths[line - 1] = WriteShortAt(folder, line, name);
+  }
+  FailingThread threads[kThreads];
+  HANDLE handles[kThreads];
+  for (int t = 0; t < kThreads; ++t) {
+    threads[t].plugin = &plugin;
+    threads[t].paths = paths;
+    threads[t].first = t;
+    handles[t] = CreateThread(nullptr, 0, FailAtEveryLine, &threads[t], 0, nullptr);
+    ASSERT_TRUE(handles[t] != nullptr);
+  }
+  for (HANDLE handle : handles) {
+    WaitForSingleObject(handle, kInfinite);
+    CloseHandle(handle);
+  }
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(threads[t].wrong, 0);
+    for (int line = 0; line < kLines; ++line) {
+      if (threads[t].seen[line] != threads[0].seen[line]) {
+        ReportFailure(__FILE__, __LINE__, "line %d: threads 0 and %d saw two texts", line + 1, t);
+      }
+    }
+  }
+}
+
 constexpr TestCase kCases[] = {
     {"copies.CopiesOutliveAThousandFailures", CopiesOutliveAThousandFailures},
     {"copies.TenThousandCopiesOfOneFailureLeaveNothing", TenThousandCopiesOfOneFailureLeaveNothing},
     {"copies.TenThousandDistinctFailuresGrowNoMoreThanTheBound",
      TenThousandDistinctFailuresGrowNoMoreThanTheBound},
+    {"copies.ThreadsFailingAtOnceShareEachText", ThreadsFailingAtOnceShareEachText},
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ PELLIM_SYSTEM BOOL __stdcall CreateDirectoryW(const wchar_t* path, void* securit
 PELLIM_SYSTEM HANDLE __stdcall CreateFileW(const wchar_t* path, DWORD access, DWORD share,
                                            void* security, DWORD disposition, DWORD flags,
                                            HANDLE template_file);
+PELLIM_SYSTEM HANDLE __stdcall CreateThread(void* security, size_t stack_size,
+                                            DWORD(__stdcall* start)(void* parameter),
+                                            void* parameter, DWORD flags, DWORD* thread_id);
 PELLIM_SYSTEM BOOL __stdcall DeleteFileW(const wchar_t* path);
 PELLIM_SYSTEM BOOL __stdcall FreeLibrary(HMODULE module);
 PELLIM_SYSTEM DWORD __stdcall GetCurrentProcessId();
@@ -35,9 +38,11 @@ PELLIM_SYSTEM HANDLE __stdcall HeapCreate(DWORD options, size_t initial, size_t 
 PELLIM_SYSTEM BOOL __stdcall HeapFree(HANDLE heap, DWORD flags, void* block);
 PELLIM_SYSTEM HMODULE __stdcall LoadLibraryW(const wchar_t* path);
 PELLIM_SYSTEM BOOL __stdcall RemoveDirectoryW(const wchar_t* path);
+PELLIM_SYSTEM DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 PELLIM_SYSTEM BOOL __stdcall WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written,
                                        void* overlapped);
 
+constexpr DWORD kInfinite = 0xFFFFFFFF;
 constexpr DWORD kGenericWrite = 0x40000000;
 constexpr DWORD kCreateAlways = 2;
 constexpr DWORD kFileAttributeNormal = 0x80;
