@@ -108,10 +108,10 @@ struct Records {
 Records g_records;
 
 // The texts of our failures. 64 KiB hold the texts of about 700 distinct short lines (each names
-// its line), and 2048 slots the texts of as many failures of shorter texts; a host sees that
-// many distinct failures only from a file that is short at most of its lines, imported again
-// and again, and the first of them still have their own texts. Zero until used: the store is
-// part of the module's image, paged in as it fills.
+// its line), and 2048 slots as many shorter texts. A host meets more distinct failures only by
+// importing hundreds of files that fail at different lines while the module stays loaded; the
+// first of them keep their own texts, the later ones get kTextNotKept. Zero until used: the
+// store is part of the module's image, paged in as it fills.
 constexpr std::size_t kTextBytes = 64 << 10;
 constexpr std::size_t kTextSlots = 2048;
 constinit FailureTexts<kTextBytes, kTextSlots> g_texts;
