@@ -1,8 +1,7 @@
 // What the compiler's code for the platform ABI expects from a C runtime and its startup, for a
 // test host linked with no runtime library but the runtime's DLLs, whichever they are: the
-// host's heap, operator new and delete, the standard exceptions' out-of-line members,
-// type_info's table, _fltused and the entry point. What differs between the runtimes is in
-// runtime_msvcrt.cpp and runtime_ucrt.cpp.
+// host's heap, operator new and delete, type_info's table, _fltused and the entry point. What
+// differs between the runtimes is in runtime_msvcrt.cpp and runtime_ucrt.cpp.
 
 #include "msvc_exceptions.h"
 #include "system_api.h"
@@ -21,12 +20,6 @@ void* HostAllocate(size_t size) { return HeapAlloc(HostHeap(), 0, size == 0 ? 1 
 
 bool HostFree(void* block) { return block == nullptr || HeapFree(HostHeap(), 0, block) != 0; }
 
-namespace {
-int foreign_text_frees = 0;
-}
-
-int ForeignTextFrees() { return foreign_text_frees; }
-
 void* operator new(size_t size) {
   void* block = HostAllocate(size);
   if (block == nullptr) throw std::bad_alloc();
@@ -37,53 +30,6 @@ void operator delete(void* block) noexcept { HostFree(block); }
 void operator delete(void* block, size_t) noexcept { HostFree(block); }
 void operator delete[](void* block) noexcept { HostFree(block); }
 void operator delete[](void* block, size_t) noexcept { HostFree(block); }
-
-namespace std {
-
-exception::exception(const char* message) noexcept : _What(nullptr), _DoFree(false) {
-  if (message == nullptr) return;
-  const size_t size = strlen(message) + 1;
-  if (char* copy = static_cast<char*>(HostAllocate(size))) {
-    memcpy(copy, message, size);
-    _What = copy;
-    _DoFree = true;
-  }
-}
-
-exception::exception(const exception& other) noexcept : _What(nullptr), _DoFree(false) {
-  Assign(other);
-}
-
-exception& exception::operator=(const exception& other) noexcept {
-  if (this != &other) {
-    Release();
-    Assign(other);
-  }
-  return *this;
-}
-
-void exception::Assign(const exception& other) noexcept {
-  if (!other._DoFree) {
-    _What = other._What;
-    return;
-  }
-  const size_t size = strlen(other._What) + 1;
-  if (char* copy = static_cast<char*>(HostAllocate(size))) {
-    memcpy(copy, other._What, size);
-    _What = copy;
-    _DoFree = true;
-  }
-}
-
-void exception::Release() noexcept {
-  if (_DoFree && !HostFree(const_cast<char*>(_What))) ++foreign_text_frees;
-  _What = nullptr;
-  _DoFree = false;
-}
-
-exception::~exception() noexcept { Release(); }
-
-}  // namespace std
 
 // type_info objects are the compiler's and the runtime's static data; none is ever destroyed.
 type_info::~type_info() {}

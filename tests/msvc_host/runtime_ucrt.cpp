@@ -1,7 +1,7 @@
 // What the host takes from vcruntime140.dll and ucrtbase.dll in their own way: the startup
-// arguments, printf and _vsnprintf over ucrtbase.dll's one formatting function, and
-// type_info::name over vcruntime140.dll's undecoration, as the runtime's headers define them
-// inline.
+// arguments, printf and _vsnprintf over ucrtbase.dll's one formatting function, type_info::name
+// over vcruntime140.dll's undecoration, and the standard exception's members over its copy and
+// destroy functions, as the runtime's headers define them inline.
 
 #include "msvc_exceptions.h"
 #include "system_api.h"
@@ -18,11 +18,24 @@ __declspec(dllimport) int __cdecl __stdio_common_vsprintf(uint64_t options, char
                                                           size_t size, const char* format,
                                                           void* locale, va_list args);
 
-struct TypeInfoNode {
-  TypeInfoNode* next;
+// std::exception's text and whether the object owns it, as the runtime's functions see them:
+// copying an owned text allocates it anew in the C library's heap, a text not owned is shared.
+struct ExceptionData {
+  const char* what;
+  bool do_free;
 };
-__declspec(dllimport) const
-    char* __cdecl __std_type_info_name(const void* data, TypeInfoNode* root);
+__declspec(dllimport) void __cdecl __std_exception_copy(const ExceptionData* from,
+                                                        ExceptionData* to);
+__declspec(dllimport) void __cdecl __std_exception_destroy(ExceptionData* data);
+__declspec(dllimport) intptr_t __cdecl _get_heap_handle();
+
+// The head of an interlocked singly linked list: the first entry, a depth and a sequence
+// number, eight bytes the runtime changes at once.
+struct alignas(8) TypeInfoNode {
+  uint64_t list_head;
+};
+using ConstText = const char*;
+__declspec(dllimport) ConstText __cdecl __std_type_info_name(const void* data, TypeInfoNode* root);
 }
 
 void HostArguments(int* argc, char*** argv) {
@@ -53,7 +66,7 @@ int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list ar
 namespace {
 // The runtime's list of the undecorated names it made, to be freed at exit; this host lets the
 // process end with them.
-TypeInfoNode undecorated_names{nullptr};
+TypeInfoNode undecorated_names{0};
 }  // namespace
 
 // The runtime's data starts after the table pointer: the cached undecorated name, then the
@@ -62,3 +75,54 @@ const char* type_info::name() const {
   return __std_type_info_name(reinterpret_cast<const char*>(this) + sizeof(void*),
                               &undecorated_names);
 }
+
+namespace {
+int foreign_text_frees = 0;
+
+// The object's text and flag, which follow its table pointer.
+ExceptionData* DataOf(const std::exception* object) {
+  return reinterpret_cast<ExceptionData*>(
+      reinterpret_cast<char*>(const_cast<std::exception*>(object)) + sizeof(void*));
+}
+}  // namespace
+
+int ForeignTextFrees() { return foreign_text_frees; }
+
+namespace std {
+
+exception::exception(const char* message) noexcept : _What(nullptr), _DoFree(false) {
+  const ExceptionData owned{message, true};
+  __std_exception_copy(&owned, DataOf(this));
+}
+
+exception::exception(const exception& other) noexcept : _What(nullptr), _DoFree(false) {
+  Assign(other);
+}
+
+exception& exception::operator=(const exception& other) noexcept {
+  if (this != &other) {
+    Release();
+    Assign(other);
+  }
+  return *this;
+}
+
+void exception::Assign(const exception& other) noexcept {
+  __std_exception_copy(DataOf(&other), DataOf(this));
+}
+
+// A text the object was told to free that is no block of the C library's heap is counted, not
+// handed to the runtime's free.
+void exception::Release() noexcept {
+  if (_DoFree && !HeapValidate(reinterpret_cast<HANDLE>(_get_heap_handle()), 0, _What)) {
+    ++foreign_text_frees;
+    _What = nullptr;
+    _DoFree = false;
+    return;
+  }
+  __std_exception_destroy(DataOf(this));
+}
+
+exception::~exception() noexcept { Release(); }
+
+}  // namespace std

@@ -36,6 +36,7 @@ PELLIM_SYSTEM DWORD __stdcall GetTempPathW(DWORD size, wchar_t* path);
 PELLIM_SYSTEM void* __stdcall HeapAlloc(HANDLE heap, DWORD flags, size_t size);
 PELLIM_SYSTEM HANDLE __stdcall HeapCreate(DWORD options, size_t initial, size_t maximum);
 PELLIM_SYSTEM BOOL __stdcall HeapFree(HANDLE heap, DWORD flags, void* block);
+PELLIM_SYSTEM BOOL __stdcall HeapValidate(HANDLE heap, DWORD flags, const void* block);
 PELLIM_SYSTEM HMODULE __stdcall LoadLibraryW(const wchar_t* path);
 PELLIM_SYSTEM BOOL __stdcall RemoveDirectoryW(const wchar_t* path);
 PELLIM_SYSTEM DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
@@ -103,9 +104,9 @@ PELLIM_SYSTEM const char* __cdecl strstr(const char* text, const char* part);
 // The program's arguments, from the runtime's startup data (runtime_*.cpp).
 void HostArguments(int* argc, char*** argv);
 
-// The host's own heap: everything the host allocates (its operator new, the texts of its own
-// standard exceptions) comes from here, apart from the plug-in's, as a host's runtime heap is
-// apart from the plug-in's C runtime.
+// The host's own heap: what the host allocates (its operator new, and on msvcrt.dll the texts of
+// its own standard exceptions) comes from here, apart from the plug-in's, as a host's runtime
+// heap is apart from the plug-in's C runtime.
 HANDLE HostHeap();
 void* HostAllocate(size_t size);
 // False when the block is not one of the host heap's (a text the plug-in's runtime allocated
