@@ -11,6 +11,7 @@
 
 #include "abi/seh_guard.h"
 #include "platform/atl_exception.h"
+#include "plugin/failure_texts.h"
 
 namespace Plugin::Detail {
 namespace {
@@ -95,13 +96,10 @@ struct Records {
   const BaseClassDescriptor* base_arrays[kStandardTypes][3];
   ClassHierarchyDescriptor hierarchies[kStandardTypes];
   CompleteObjectLocator locators[kStandardTypes];
-  // The thrown object owns its text and frees it when destroyed; the copies the host's runtime
-  // makes through CopyAs (a handler's by-value variable, a std::exception_ptr) only point at
-  // it, because the host destroys a by-value copy with its own destructor, which can free only
-  // what its own runtime allocated. So a copy's what() is good while the thrown object lives:
-  // until the handler that caught it ends.
-  VirtualTable owning[kStandardTypes];
-  VirtualTable borrowing[kStandardTypes];
+  // No object owns its text: every text is one of g_texts or a fixed one, so the thrown object
+  // and each copy the host's runtime makes (through CopyAs, or the host's own copy constructor)
+  // point at a text that lives as long as the module.
+  VirtualTable tables[kStandardTypes];
   CatchableType catchable[kStandardTypes + 1];
   CatchableTypeArray arrays[kStandardTypes + 1];
   ThrowInfo throw_infos[kStandardTypes + 1];
@@ -109,40 +107,38 @@ struct Records {
 
 Records g_records;
 
-const void* const* OwningTable(int index) { return g_records.owning[index].slots; }
-const void* const* BorrowingTable(int index) { return g_records.borrowing[index].slots; }
+// The texts of our failures. 64 KiB hold the texts of about 700 distinct short lines (each names
+// its line), and 2048 slots as many shorter texts. A host meets more distinct failures only by
+// importing hundreds of files that fail at different lines while the module stays loaded; the
+// first of them keep their own texts, the later ones get kTextNotKept. Zero until used: the
+// store is part of the module's image, paged in as it fills.
+constexpr std::size_t kTextBytes = 64 << 10;
+constexpr std::size_t kTextSlots = 2048;
+constinit FailureTexts<kTextBytes, kTextSlots> g_texts;
 
-bool OwnsText(const StandardException& object) {
-  for (int i = 0; i < kStandardTypes; ++i) {
-    if (object.vtable == OwningTable(i)) return true;
-  }
-  return false;
-}
+// The text of a failure whose own text the store has no room for.
+constexpr const char* kTextNotKept =
+    "the text of this failure was not kept: Pellim.dll keeps the texts of at most 2048 "
+    "distinct failures (64 KiB) while it is loaded";
+static_assert(kTextBytes == 64 << 10 && kTextSlots == 2048, "the text above names the bound");
 
-void PELLIM_THISCALL Destroy(void* self) {
-  auto& object = *static_cast<StandardException*>(self);
-  if (OwnsText(object)) std::free(const_cast<char*>(object.what));
-  object.what = nullptr;
-}
+const void* const* TableOf(int index) { return g_records.tables[index].slots; }
 
-// The table's destructor entry. Our objects are only ever made in our raising frame or in
-// storage the host's runtime provides for a copy, never by a new of the host's, so there is no
-// memory here to give back, whatever the flags ask.
-void* PELLIM_THISCALL DeletingDestructor(void* self, unsigned) {
-  Destroy(self);
-  return self;
-}
+// The table's destructor entry. Our objects own nothing, and are only ever made in our raising
+// frame or in storage the host's runtime provides for a copy, never by a new of the host's, so
+// there is nothing to give back, whatever the flags ask.
+void* PELLIM_THISCALL DeletingDestructor(void* self, unsigned) { return self; }
 
 const char* PELLIM_THISCALL What(const void* self) {
   const char* what = static_cast<const StandardException*>(self)->what;
   return what != nullptr ? what : "Unknown exception";
 }
 
-// The copy a handler of class Index makes: its table, the text borrowed.
+// The copy a handler of class Index makes: its table, the same text.
 template <int Index>
 void* PELLIM_THISCALL CopyAs(void* self, const void* source) {
   const auto& from = *static_cast<const StandardException*>(source);
-  *static_cast<StandardException*>(self) = {BorrowingTable(Index), from.what, false};
+  *static_cast<StandardException*>(self) = {TableOf(Index), from.what, false};
   return self;
 }
 
@@ -173,8 +169,7 @@ Records::Records() {
     locators[i] = {0, 0, 0, &types[i], &hierarchies[i]};
     const void* destructor = reinterpret_cast<const void*>(&DeletingDestructor);
     const void* what = reinterpret_cast<const void*>(&What);
-    owning[i] = {&locators[i], {destructor, what}};
-    borrowing[i] = {&locators[i], {destructor, what}};
+    tables[i] = {&locators[i], {destructor, what}};
     catchable[i] = {0, &types[i].head, {0, -1, 0}, sizeof(StandardException), copy_functions[i]};
   }
   for (int i = 0; i < kStandardTypes; ++i) {
@@ -186,7 +181,8 @@ Records::Records() {
       base_arrays[i][b + 1] = &bases[cls.bases[b]];
       arrays[i].types[b + 1] = &catchable[cls.bases[b]];
     }
-    throw_infos[i] = {0, reinterpret_cast<const void*>(&Destroy), nullptr, &arrays[i].head};
+    // Nothing to destroy: the object owns no text.
+    throw_infos[i] = {0, nullptr, nullptr, &arrays[i].head};
   }
   // ATL::CAtlException: one HRESULT, no table, copied byte by byte, nothing to destroy.
   NameType(types[kAtl], ".?AVCAtlException@ATL@@");
@@ -196,21 +192,11 @@ Records::Records() {
   throw_infos[kAtl] = {0, nullptr, nullptr, &arrays[kAtl].head};
 }
 
-void Describe(Failure& failure, FailureType type, const char* what, const char* fallback) {
+void Describe(Failure& failure, FailureType type, const char* what) {
   failure.type = type;
-  const std::size_t size = std::strlen(what) + 1;
-  char* text = static_cast<char*>(std::malloc(size));
-  if (text == nullptr) {
-    failure.text = fallback;
-    failure.text_owned = false;
-    return;
-  }
-  std::memcpy(text, what, size);
-  failure.text = text;
-  failure.text_owned = true;
+  const char* kept = g_texts.Keep(what);
+  failure.text = kept != nullptr ? kept : kTextNotKept;
 }
-
-constexpr const char* kTextLost = "the failure's text was lost for lack of memory";
 
 // A raising frame of its own for the host's exception: its object is copied from our heap into
 // this frame, where the host's runtime finds and destroys it.
@@ -232,24 +218,23 @@ void DescribeCurrentException(Failure& failure) noexcept {
     failure.type = FailureType::kAtlException;
     failure.hr = e.m_hr;
   } catch (const std::out_of_range& e) {
-    Describe(failure, FailureType::kOutOfRange, e.what(), kTextLost);
+    Describe(failure, FailureType::kOutOfRange, e.what());
   } catch (const std::invalid_argument& e) {
-    Describe(failure, FailureType::kInvalidArgument, e.what(), kTextLost);
+    Describe(failure, FailureType::kInvalidArgument, e.what());
   } catch (const std::length_error& e) {
-    Describe(failure, FailureType::kLengthError, e.what(), kTextLost);
+    Describe(failure, FailureType::kLengthError, e.what());
   } catch (const std::logic_error& e) {
-    Describe(failure, FailureType::kLogicError, e.what(), kTextLost);
+    Describe(failure, FailureType::kLogicError, e.what());
   } catch (const std::runtime_error& e) {
     // std::system_error among them: its what() holds the cause.
-    Describe(failure, FailureType::kRuntimeError, e.what(), kTextLost);
+    Describe(failure, FailureType::kRuntimeError, e.what());
   } catch (const std::bad_alloc& e) {
-    Describe(failure, FailureType::kBadAlloc, e.what(), "std::bad_alloc");
+    Describe(failure, FailureType::kBadAlloc, e.what());
   } catch (const std::exception& e) {
-    Describe(failure, FailureType::kException, e.what(), kTextLost);
+    Describe(failure, FailureType::kException, e.what());
   } catch (...) {
     failure.type = FailureType::kException;
     failure.text = "an exception of a type that is no std::exception";
-    failure.text_owned = false;
   }
 }
 
@@ -260,8 +245,7 @@ void RaiseFailure(const Failure& failure) {
     Raise(kMagic, &hr, &g_records.throw_infos[kAtl]);
   }
   const int index = static_cast<int>(failure.type);
-  StandardException object{failure.text_owned ? OwningTable(index) : BorrowingTable(index),
-                           failure.text, false};
+  StandardException object{TableOf(index), failure.text, false};
   Raise(kMagic, &object, &g_records.throw_infos[index]);
 }
 

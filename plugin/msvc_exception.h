@@ -36,9 +36,8 @@ struct HostException {
 struct Failure {
   FailureType type = FailureType::kException;
   std::int32_t hr = 0;
-  // The text on our heap (malloc), freed by the thrown object's destructor; or a fixed text.
+  // A text that lives as long as the module (plugin/failure_texts.h), or a fixed one.
   const char* text = nullptr;
-  bool text_owned = false;
   HostException host{};
 };
 

@@ -27,6 +27,7 @@ void Text::Format(const char* format, ...) {
 }
 
 extern const TestGroup kBaselineGroup;
+extern const TestGroup kCopiesGroup;
 extern const TestGroup kExceptionTableGroup;
 extern const TestGroup kRepeatedFailuresGroup;
 extern const TestGroup kSinkExceptionsGroup;
@@ -34,7 +35,7 @@ extern const TestGroup kSinkExceptionsGroup;
 namespace {
 
 const TestGroup* const kGroups[] = {&kBaselineGroup, &kExceptionTableGroup, &kRepeatedFailuresGroup,
-                                    &kSinkExceptionsGroup};
+                                    &kSinkExceptionsGroup, &kCopiesGroup};
 
 // A case that lets an exception escape fails with what it was, and the next case runs.
 bool RunCase(const TestCase& test) {

@@ -1,7 +1,7 @@
 // What the compiler's code for the platform ABI expects from a C runtime and its startup, for a
-// test host linked with no runtime library but the system's msvcrt.dll: the host's heap,
-// operator new and delete, the standard exceptions' out-of-line members, type_info's table,
-// _fltused and the entry point.
+// test host linked with no runtime library but the runtime's DLLs, whichever they are: the
+// host's heap, operator new and delete, type_info's table, _fltused and the entry point. What
+// differs between the runtimes is in runtime_msvcrt.cpp and runtime_ucrt.cpp.
 
 #include "msvc_exceptions.h"
 #include "system_api.h"
@@ -20,12 +20,6 @@ void* HostAllocate(size_t size) { return HeapAlloc(HostHeap(), 0, size == 0 ? 1 
 
 bool HostFree(void* block) { return block == nullptr || HeapFree(HostHeap(), 0, block) != 0; }
 
-namespace {
-int foreign_text_frees = 0;
-}
-
-int ForeignTextFrees() { return foreign_text_frees; }
-
 void* operator new(size_t size) {
   void* block = HostAllocate(size);
   if (block == nullptr) throw std::bad_alloc();
@@ -37,60 +31,13 @@ void operator delete(void* block, size_t) noexcept { HostFree(block); }
 void operator delete[](void* block) noexcept { HostFree(block); }
 void operator delete[](void* block, size_t) noexcept { HostFree(block); }
 
-namespace std {
-
-exception::exception(const char* message) noexcept : _What(nullptr), _DoFree(false) {
-  if (message == nullptr) return;
-  const size_t size = strlen(message) + 1;
-  if (char* copy = static_cast<char*>(HostAllocate(size))) {
-    memcpy(copy, message, size);
-    _What = copy;
-    _DoFree = true;
-  }
-}
-
-exception::exception(const exception& other) noexcept : _What(nullptr), _DoFree(false) {
-  Assign(other);
-}
-
-exception& exception::operator=(const exception& other) noexcept {
-  if (this != &other) {
-    Release();
-    Assign(other);
-  }
-  return *this;
-}
-
-void exception::Assign(const exception& other) noexcept {
-  if (!other._DoFree) {
-    _What = other._What;
-    return;
-  }
-  const size_t size = strlen(other._What) + 1;
-  if (char* copy = static_cast<char*>(HostAllocate(size))) {
-    memcpy(copy, other._What, size);
-    _What = copy;
-    _DoFree = true;
-  }
-}
-
-void exception::Release() noexcept {
-  if (_DoFree && !HostFree(const_cast<char*>(_What))) ++foreign_text_frees;
-  _What = nullptr;
-  _DoFree = false;
-}
-
-exception::~exception() noexcept { Release(); }
-
-}  // namespace std
-
 // type_info objects are the compiler's and the runtime's static data; none is ever destroyed.
 type_info::~type_info() {}
 
 // The table the compiler points every type descriptor at. The compiler emits one for classes
-// it defines; for type_info it expects the runtime library to have one, and msvcrt.dll does not
-// export it. Its one entry is the scalar deleting destructor (thiscall, with a flags argument);
-// it never frees, for no type descriptor is allocated.
+// it defines; for type_info it expects the runtime library to have one, and neither msvcrt.dll
+// nor vcruntime140.dll exports it. Its one entry is the scalar deleting destructor (thiscall, with
+// a flags argument); it never frees, for no type descriptor is allocated.
 namespace {
 void __thiscall TypeInfoDestructor(type_info* self, unsigned) { self->~type_info(); }
 }  // namespace
@@ -100,7 +47,7 @@ extern "C" const void* const type_info_table[1] __asm__("??_7type_info@@6B@") = 
 // The stack probe the compiler calls in the prologue of a function whose frame is over a page
 // (EAX: the frame's size): it touches each page from the top down, so the system grows the
 // stack page by page, then lowers ESP by the frame. msvcrt.dll names one but leaves it
-// unimplemented under Wine.
+// unimplemented under Wine; the current runtime keeps it in a static library.
 __asm__(R"(
     .text
     .globl __chkstk
@@ -121,19 +68,13 @@ __chkstk:
     jmpl *4(%eax)
 )");
 
-// A noexcept function that throws ends the process, as the runtime's terminate does.
-void __cdecl terminate();
-extern "C" void __cdecl __std_terminate() { terminate(); }
-
 int RunHostTests(int argc, char** argv);
 
-// The process's entry point (no C runtime startup is linked): msvcrt.dll initialised itself
+// The process's entry point (no C runtime startup is linked): the runtime initialised itself
 // when the loader attached it; the arguments come from it too.
 extern "C" void __stdcall HostEntry() {
   int argc = 0;
   char** argv = nullptr;
-  char** env = nullptr;
-  StartupInfo info{0};
-  __getmainargs(&argc, &argv, &env, 0, &info);
+  HostArguments(&argc, &argv);
   exit(RunHostTests(argc, argv));
 }

@@ -5,15 +5,17 @@
 // runtime matches a catch by (".?AVout_of_range@std@@") follow from the names and namespaces
 // alone, so a host catch matches an exception the plug-in raises with the same names.
 //
-// The definitions behave as the platform runtime's: an object made from a text copies it into
-// the host's heap and frees it when destroyed; a copy copies an owned text and shares one it
-// does not own.
+// The definitions behave as the platform runtime's: an object made from a text copies it and
+// frees it when destroyed; a copy copies an owned text and shares one it does not own. On
+// msvcrt.dll they are the host's own, on the host's heap (runtime_msvcrt.cpp); on the current
+// runtime they call vcruntime140.dll's functions, as its header does (runtime_ucrt.cpp).
 
 #include "system_api.h"
 
 // The runtime's type descriptor class. Its table (??_7type_info@@6B@) is defined by the host
-// (host_runtime.cpp): the system's msvcrt.dll does not export it. name() is msvcrt's, which
-// gives the undecorated name ("class std::out_of_range").
+// (host_runtime.cpp): no runtime DLL exports it. name() is msvcrt.dll's own, or on the current
+// runtime made of vcruntime140.dll's undecoration (runtime_ucrt.cpp); both give the undecorated
+// name ("class std::out_of_range").
 class type_info {
  public:
   type_info(const type_info&) = delete;

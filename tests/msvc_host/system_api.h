@@ -1,7 +1,7 @@
 #pragma once
-// The few Win32 and C runtime functions the MSVC-ABI test host calls, declared here because the
-// host is built without any platform header: kernel32 and oleaut32 in stdcall, msvcrt in cdecl.
-// The import libraries come from the .def files beside this header.
+// The few Win32 and C runtime functions the MSVC-ABI test hosts call, declared here because the
+// hosts are built without any platform header: kernel32 and oleaut32 in stdcall, the C runtime
+// in cdecl. The import libraries come from the .def files beside this header.
 
 #include <stdarg.h>
 #include <stddef.h>
@@ -21,6 +21,9 @@ PELLIM_SYSTEM BOOL __stdcall CreateDirectoryW(const wchar_t* path, void* securit
 PELLIM_SYSTEM HANDLE __stdcall CreateFileW(const wchar_t* path, DWORD access, DWORD share,
                                            void* security, DWORD disposition, DWORD flags,
                                            HANDLE template_file);
+PELLIM_SYSTEM HANDLE __stdcall CreateThread(void* security, size_t stack_size,
+                                            DWORD(__stdcall* start)(void* parameter),
+                                            void* parameter, DWORD flags, DWORD* thread_id);
 PELLIM_SYSTEM BOOL __stdcall DeleteFileW(const wchar_t* path);
 PELLIM_SYSTEM BOOL __stdcall FreeLibrary(HMODULE module);
 PELLIM_SYSTEM DWORD __stdcall GetCurrentProcessId();
@@ -33,11 +36,14 @@ PELLIM_SYSTEM DWORD __stdcall GetTempPathW(DWORD size, wchar_t* path);
 PELLIM_SYSTEM void* __stdcall HeapAlloc(HANDLE heap, DWORD flags, size_t size);
 PELLIM_SYSTEM HANDLE __stdcall HeapCreate(DWORD options, size_t initial, size_t maximum);
 PELLIM_SYSTEM BOOL __stdcall HeapFree(HANDLE heap, DWORD flags, void* block);
+PELLIM_SYSTEM BOOL __stdcall HeapValidate(HANDLE heap, DWORD flags, const void* block);
 PELLIM_SYSTEM HMODULE __stdcall LoadLibraryW(const wchar_t* path);
 PELLIM_SYSTEM BOOL __stdcall RemoveDirectoryW(const wchar_t* path);
+PELLIM_SYSTEM DWORD __stdcall WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 PELLIM_SYSTEM BOOL __stdcall WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written,
                                        void* overlapped);
 
+constexpr DWORD kInfinite = 0xFFFFFFFF;
 constexpr DWORD kGenericWrite = 0x40000000;
 constexpr DWORD kCreateAlways = 2;
 constexpr DWORD kFileAttributeNormal = 0x80;
@@ -75,26 +81,32 @@ PELLIM_SYSTEM size_t __stdcall VirtualQuery(const void* address, MemoryRegion* r
 PELLIM_SYSTEM void __stdcall SysFreeString(BSTR text);
 PELLIM_SYSTEM uint32_t __stdcall SysStringLen(BSTR text);
 
-// msvcrt
-struct StartupInfo {
-  int new_mode;
-};
-PELLIM_SYSTEM int __cdecl __getmainargs(int* argc, char*** argv, char*** env, int expand,
-                                        StartupInfo* info);
-PELLIM_SYSTEM int __cdecl _vsnprintf(char* buffer, size_t size, const char* format, va_list args);
+// The C runtime: msvcrt.dll, or vcruntime140.dll with ucrtbase.dll. The same functions on both,
+// but ucrtbase.dll exports neither printf nor _vsnprintf, only the formatting function they are
+// made of: on it the host defines them (runtime_ucrt.cpp), as the runtime's headers do inline.
+#ifdef PELLIM_HOST_UCRT
+#define PELLIM_FORMATTING extern "C"
+#else
+#define PELLIM_FORMATTING PELLIM_SYSTEM
+#endif
+PELLIM_FORMATTING int __cdecl _vsnprintf(char* buffer, size_t size, const char* format,
+                                         va_list args);
+PELLIM_FORMATTING int __cdecl printf(const char* format, ...);
 PELLIM_SYSTEM __declspec(noreturn) void __cdecl exit(int status);
 PELLIM_SYSTEM int __cdecl fflush(void* stream);
 PELLIM_SYSTEM void* __cdecl memcpy(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memmove(void* to, const void* from, size_t size);
 PELLIM_SYSTEM void* __cdecl memset(void* to, int value, size_t size);
-PELLIM_SYSTEM int __cdecl printf(const char* format, ...);
 PELLIM_SYSTEM int __cdecl strcmp(const char* a, const char* b);
 PELLIM_SYSTEM size_t __cdecl strlen(const char* text);
 PELLIM_SYSTEM const char* __cdecl strstr(const char* text, const char* part);
 
-// The host's own heap: everything the host allocates (its operator new, the texts of its own
-// standard exceptions) comes from here, apart from the plug-in's, as a host's runtime heap is
-// apart from the plug-in's C runtime.
+// The program's arguments, from the runtime's startup data (runtime_*.cpp).
+void HostArguments(int* argc, char*** argv);
+
+// The host's own heap: what the host allocates (its operator new, and on msvcrt.dll the texts of
+// its own standard exceptions) comes from here, apart from the plug-in's, as a host's runtime
+// heap is apart from the plug-in's C runtime.
 HANDLE HostHeap();
 void* HostAllocate(size_t size);
 // False when the block is not one of the host heap's (a text the plug-in's runtime allocated
