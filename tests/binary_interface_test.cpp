@@ -780,27 +780,45 @@ TEST(ModuleHeadersTest, ExportTableNamesTheModuleAndOnlyTheFactory) {
             reinterpret_cast<const void*>(FindFactory(module.handle())));
 }
 
-TEST(ModuleHeadersTest, ImportsOnlySystemDllsAndTheSharedLibgcc) {
-  LoadedModule module;
-  ASSERT_NE(module.handle(), nullptr);
-  const IMAGE_NT_HEADERS32& nt = NtHeaders(module.handle());
+std::vector<std::string> ImportedDlls(HMODULE module) {
+  const IMAGE_NT_HEADERS32& nt = NtHeaders(module);
   std::vector<std::string> imported;
   const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(entry.VirtualAddress, 0u);
-  for (const auto* d = AtRva<IMAGE_IMPORT_DESCRIPTOR>(module.handle(), entry.VirtualAddress);
-       d->Name != 0; ++d) {
-    imported.push_back(Lowercase(AtRva<char>(module.handle(), d->Name)));
+  EXPECT_NE(entry.VirtualAddress, 0u);
+  if (entry.VirtualAddress == 0) return imported;
+  for (const auto* d = AtRva<IMAGE_IMPORT_DESCRIPTOR>(module, entry.VirtualAddress); d->Name != 0;
+       ++d) {
+    imported.push_back(Lowercase(AtRva<char>(module, d->Name)));
   }
   EXPECT_EQ(nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress, 0u)
       << "no DLL may come in by delayed import";
+  return imported;
+}
 
-  // libgcc must be the one shared copy of the process, or an exception thrown inside the module
-  // ends in std::terminate; a libstdc++ or winpthread DLL would be one more thing for the host to
-  // ship and to match.
+const std::vector<std::string> kSystemDlls = {"kernel32.dll", "msvcrt.dll",   "oleaut32.dll",
+                                              "user32.dll",   "advapi32.dll", "ole32.dll",
+                                              "ntdll.dll"};
+
+TEST(ModuleHeadersTest, ImportsOnlySystemDllsAndItsCoreTheSharedLibgcc) {
+  // What the host loads must load from any folder, so it imports nothing that Windows would look
+  // for beside the host's program instead of beside the plug-in.
+  LoadedModule module;
+  ASSERT_NE(module.handle(), nullptr);
+  for (const std::string& name : ImportedDlls(module.handle())) {
+    EXPECT_THAT(kSystemDlls, ::testing::Contains(name)) << name << " is no system DLL";
+  }
+
+  // The core it loads: libgcc must be the one shared copy of the process, or an exception thrown
+  // inside the core ends in std::terminate; a libstdc++ or winpthread DLL would be one more
+  // thing for the host to ship and to match.
+  void* const object = Plugin::CallPlugin([&] { return FindFactory(module.handle())(); });
+  const HMODULE core = GetModuleHandleW(L"PellimCore.dll");
+  SlotOf<ReleaseFn>(object, kRelease)(object);
+  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCore.dll";
+  const std::vector<std::string> imported = ImportedDlls(core);
   EXPECT_THAT(imported, ::testing::Contains("libgcc_s_dw2-1.dll"));
-  const std::vector<std::string> allowed = {"kernel32.dll", "msvcrt.dll",        "oleaut32.dll",
-                                            "user32.dll",   "advapi32.dll",      "ole32.dll",
-                                            "ntdll.dll",    "libgcc_s_dw2-1.dll"};
+  std::vector<std::string> allowed = kSystemDlls;
+  allowed.push_back("libgcc_s_dw2-1.dll");
   for (const std::string& name : imported) {
     EXPECT_THAT(allowed, ::testing::Contains(name)) << name << " is no system DLL";
   }

@@ -15,7 +15,7 @@ set(release_files
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/sys_alloc_string.h
     ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/host-authors.md)
 if(WIN32)
-  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
        ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll
        ${CMAKE_INSTALL_BINDIR}/pellim.exe)
   set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
