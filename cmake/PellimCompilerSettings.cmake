@@ -25,10 +25,12 @@ if(WIN32)
   # across the DLL boundary: libgcc is shared (one DWARF-2 unwinder per process), while
   # libstdc++ and winpthread are linked in, so Pellim.dll imports only system DLLs and
   # libgcc_s_dw2-1.dll. g++ appends its own -lstdc++ -lpthread after our flags, hence the
-  # explicit static group at the end of every link line.
+  # explicit static group at the end of every link line, which stays static for what g++
+  # appends: the system's libraries and libgcc_s.a are import libraries all the same. A module
+  # that is to import system DLLs only links with -static in place of these link options.
   add_link_options(-static-libstdc++ -shared-libgcc)
   set(CMAKE_CXX_STANDARD_LIBRARIES
-      "${CMAKE_CXX_STANDARD_LIBRARIES} -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic")
+      "${CMAKE_CXX_STANDARD_LIBRARIES} -Wl,-Bstatic -lstdc++ -lwinpthread")
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
   # The runtime DLLs that Pellim.dll and every program of ours need beside them.

@@ -799,29 +799,42 @@ const std::vector<std::string> kSystemDlls = {"kernel32.dll", "msvcrt.dll",   "o
                                               "user32.dll",   "advapi32.dll", "ole32.dll",
                                               "ntdll.dll"};
 
-TEST(ModuleHeadersTest, ImportsOnlySystemDllsAndItsCoreTheSharedLibgcc) {
+void ExpectImportsOnly(HMODULE module, const char* name, std::vector<std::string> allowed) {
+  for (const std::string& imported : ImportedDlls(module)) {
+    EXPECT_THAT(allowed, ::testing::Contains(imported)) << name << " imports " << imported;
+  }
+}
+
+TEST(ModuleHeadersTest, TheModuleAndItsSelfContainedCoreImportOnlySystemDlls) {
   // What the host loads must load from any folder, so it imports nothing that Windows would look
-  // for beside the host's program instead of beside the plug-in.
+  // for beside the host's program instead of beside the plug-in; so must the core a process
+  // without libgcc_s_dw2-1.dll gets. Mapped without its imports resolved, it runs no code.
   LoadedModule module;
   ASSERT_NE(module.handle(), nullptr);
-  for (const std::string& name : ImportedDlls(module.handle())) {
-    EXPECT_THAT(kSystemDlls, ::testing::Contains(name)) << name << " is no system DLL";
-  }
+  ExpectImportsOnly(module.handle(), "Pellim.dll", kSystemDlls);
+  const std::wstring core_path =
+      PluginPath().substr(0, PluginPath().find_last_of(L"\\/") + 1) + L"PellimCore.dll";
+  const HMODULE core = LoadLibraryExW(core_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(core, nullptr) << GetLastError();
+  ExpectImportsOnly(core, "PellimCore.dll", kSystemDlls);
+  FreeLibrary(core);
+}
 
-  // The core it loads: libgcc must be the one shared copy of the process, or an exception thrown
-  // inside the core ends in std::terminate; a libstdc++ or winpthread DLL would be one more
-  // thing for the host to ship and to match.
+TEST(ModuleHeadersTest, InAProcessWithTheSharedLibgccTheCoreSharesIt) {
+  // This program imports libgcc_s_dw2-1.dll. libgcc must be the one shared copy of the process,
+  // or an exception thrown inside the core ends in std::terminate; a libstdc++ or winpthread DLL
+  // would be one more thing for the host to ship and to match.
+  ASSERT_NE(GetModuleHandleW(L"libgcc_s_dw2-1.dll"), nullptr);
+  LoadedModule module;
+  ASSERT_NE(module.handle(), nullptr);
   void* const object = Plugin::CallPlugin([&] { return FindFactory(module.handle())(); });
-  const HMODULE core = GetModuleHandleW(L"PellimCore.dll");
+  const HMODULE core = GetModuleHandleW(L"PellimCoreSharedLibgcc.dll");
   SlotOf<ReleaseFn>(object, kRelease)(object);
-  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCore.dll";
-  const std::vector<std::string> imported = ImportedDlls(core);
-  EXPECT_THAT(imported, ::testing::Contains("libgcc_s_dw2-1.dll"));
+  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCoreSharedLibgcc.dll";
+  EXPECT_THAT(ImportedDlls(core), ::testing::Contains("libgcc_s_dw2-1.dll"));
   std::vector<std::string> allowed = kSystemDlls;
   allowed.push_back("libgcc_s_dw2-1.dll");
-  for (const std::string& name : imported) {
-    EXPECT_THAT(allowed, ::testing::Contains(name)) << name << " is no system DLL";
-  }
+  ExpectImportsOnly(core, "PellimCoreSharedLibgcc.dll", allowed);
 }
 
 TEST(ModuleHeadersTest, LetsTheModulesOwnExceptionHandlersRun) {

@@ -4,12 +4,13 @@
 // The program is built twice, as the two kinds of MinGW host:
 //   loading_test.exe              links the shared libgcc, as a MinGW host that ships
 //                                 libgcc_s_dw2-1.dll beside itself does: that DLL is in the
-//                                 process before the plug-in, and it lies in another folder
-//   loading_static_host_test.exe  links everything but system DLLs statically: its frames are in
-//                                 an unwinder of its own, and the plug-in brings
-//                                 libgcc_s_dw2-1.dll into the process
-// Neither program's folder holds the plug-in. They find it in ../plugin/ (Pellim.dll and what
-// the release puts beside it), or in the folder that PELLIM_PLUGIN_FOLDER names.
+//                                 process before the plug-in, from another folder, and the
+//                                 plug-in must use it (PellimCoreSharedLibgcc.dll)
+//   loading_static_host_test.exe  links everything but system DLLs statically, so its frames are
+//                                 in an unwinder of its own; no libgcc_s_dw2-1.dll is in the
+//                                 process, and the plug-in brings none (PellimCore.dll)
+// Neither program's folder holds the plug-in. They find it in ../plugin/ (its three modules and
+// nothing else), or in the folder that PELLIM_PLUGIN_FOLDER names.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -57,6 +58,8 @@ std::filesystem::path LoadedFrom(const wchar_t* name) {
   const DWORD length = GetModuleFileNameW(module, path, sizeof path / sizeof path[0]);
   return std::filesystem::path(std::wstring(path, length));
 }
+
+constexpr wchar_t kLibgcc[] = L"libgcc_s_dw2-1.dll";
 
 // How many modules of the process have this file name: two libgcc_s_dw2-1.dll would be two
 // unwinders, each knowing only the frames registered with it.
@@ -245,6 +248,18 @@ void ExpectSampleImports(Plugin::IOblenBasedMIP* plugin, const std::string& row)
 
 class LoadingTest : public ::testing::TestWithParam<LoadingWay> {};
 
+// The core that fits the process: the one that shares its libgcc_s_dw2-1.dll, when it has one.
+const wchar_t* FittingCore() {
+  return GetModuleHandleW(kLibgcc) != nullptr ? L"PellimCoreSharedLibgcc.dll" : L"PellimCore.dll";
+}
+
+void ExpectImportsAndCatchesEveryFailure(Plugin::IOblenBasedMIP* plugin) {
+  ExpectSampleImports(plugin, "before the failures");
+  const TempFolder data("pellim-loading-");
+  for (const FailureCase& failure : kFailures) ExpectFailure(plugin, failure, data);
+  ExpectSampleImports(plugin, "after the failures");
+}
+
 TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost) {
   const std::filesystem::path folder = PluginFolder();
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
@@ -252,17 +267,13 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
       << "the host's own folder holds a plug-in: every way of loading would find it";
   // Each ctest test is a process of its own; run whole, the ways share one, and each leaves it as
   // it found it.
-  ASSERT_EQ(GetModuleHandleW(L"PellimCore.dll"), nullptr) << "the core is loaded already";
-  // The libgcc_s_dw2-1.dll that the process is to use: the host's own, or the plug-in's, which
-  // an earlier load in this process may have left (that DLL keeps itself loaded).
-  const std::filesystem::path libgcc_before = LoadedFrom(L"libgcc_s_dw2-1.dll");
-#ifdef PELLIM_STATIC_HOST
-  const std::filesystem::path libgcc_folder = folder;
-  ASSERT_TRUE(libgcc_before.empty() || SameFolder(libgcc_before, folder)) << libgcc_before;
-#else
-  const std::filesystem::path libgcc_folder = ProgramFolder();
-  ASSERT_TRUE(SameFolder(libgcc_before, libgcc_folder)) << libgcc_before;
+  ASSERT_EQ(GetModuleHandleW(L"PellimCore.dll"), nullptr) << "a core is loaded already";
+  ASSERT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr) << "a core is loaded already";
+  const std::filesystem::path libgcc_before = LoadedFrom(kLibgcc);
+#ifndef PELLIM_STATIC_HOST
+  ASSERT_TRUE(SameFolder(libgcc_before, ProgramFolder())) << libgcc_before;
 #endif
+  const wchar_t* const core = FittingCore();
   {
     LoadedPlugin loaded(GetParam(), folder);
     ASSERT_NE(loaded.module(), nullptr) << "cannot load " << folder << ": error " << loaded.error();
@@ -270,21 +281,15 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
     Plugin::IOblenBasedMIP* const plugin = loaded.plugin();
     ASSERT_NE(plugin, nullptr);
 
-    EXPECT_TRUE(SameFolder(LoadedFrom(L"PellimCore.dll"), folder));
-    // One libgcc in the process: the host's when it has one, else the one beside the plug-in.
-    EXPECT_EQ(ModulesNamed(L"libgcc_s_dw2-1.dll"), 1);
-    EXPECT_TRUE(SameFolder(LoadedFrom(L"libgcc_s_dw2-1.dll"), libgcc_folder))
-        << LoadedFrom(L"libgcc_s_dw2-1.dll");
+    EXPECT_TRUE(SameFolder(LoadedFrom(core), folder)) << LoadedFrom(core);
+    // The plug-in brings no libgcc_s_dw2-1.dll in, and uses the one the process has.
+    EXPECT_EQ(ModulesNamed(kLibgcc), libgcc_before.empty() ? 0 : 1);
+    EXPECT_EQ(LoadedFrom(kLibgcc), libgcc_before);
 
-    ExpectSampleImports(plugin, "before the failures");
-    const TempFolder data("pellim-loading-");
-    for (const FailureCase& failure : kFailures) ExpectFailure(plugin, failure, data);
-    ExpectSampleImports(plugin, "after the failures");
+    ExpectImportsAndCatchesEveryFailure(plugin);
   }
-  // Unloaded, the plug-in takes its core with it. A libgcc_s_dw2-1.dll it brought stays: that
-  // DLL's own start-up code takes a reference to itself.
-  EXPECT_EQ(GetModuleHandleW(L"PellimCore.dll"), nullptr);
-  EXPECT_TRUE(SameFolder(LoadedFrom(L"libgcc_s_dw2-1.dll"), libgcc_folder));
+  // Unloaded, the plug-in takes its core with it.
+  EXPECT_EQ(GetModuleHandleW(core), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
@@ -297,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
 TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
   const std::filesystem::path folder = ProgramFolder().parent_path() / L"plugin-without-core";
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
-  ASSERT_FALSE(std::filesystem::exists(folder / L"PellimCore.dll")) << folder;
+  ASSERT_FALSE(std::filesystem::exists(folder / FittingCore())) << folder;
   LoadedPlugin loaded(kLoadingWays[0], folder);
   ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -305,12 +310,38 @@ TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
       Plugin::CallPlugin([&] { return loaded.factory()(); });
       ADD_FAILURE() << "a plug-in object without its core";
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(),
-                   "Pellim.dll cannot load PellimCore.dll from its own folder (system error 126)");
+      EXPECT_EQ(e.what(), "Pellim.dll cannot load " +
+                              std::filesystem::path(FittingCore()).string() +
+                              " from its own folder (system error 126)");
     } catch (...) {
       ADD_FAILURE() << "caught " << Describe();
     }
   }
 }
+
+#ifdef PELLIM_STATIC_HOST
+// A module with the shared libgcc that comes into the process after the plug-in (another
+// plug-in, say) leaves the plug-in's own unwinder alone: its frames were registered with it
+// before that DLL was there.
+TEST(LoadingBeforeTheSharedLibgccTest, ImportsAndCatchesEveryFailureAfterItCame) {
+  ASSERT_EQ(GetModuleHandleW(kLibgcc), nullptr) << "libgcc_s_dw2-1.dll is in the process already";
+  LoadedPlugin loaded(kLoadingWays[0], PluginFolder());
+  ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
+  Plugin::IOblenBasedMIP* const plugin = loaded.plugin();
+  ASSERT_NE(GetModuleHandleW(L"PellimCore.dll"), nullptr);
+
+  // As a module that imports it brings it in: from that module's folder, with libwinpthread-1.dll.
+  const HMODULE libgcc =
+      LoadLibraryExW((ProgramFolder().parent_path() / L"mingw-host" / kLibgcc).c_str(), nullptr,
+                     LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(libgcc, nullptr) << "error " << GetLastError();
+  ExpectImportsAndCatchesEveryFailure(plugin);
+  // A new object comes from the same core, which still fits.
+  Plugin::IOblenBasedMIP* const another = Plugin::CallPlugin([&] { return loaded.factory()(); });
+  ExpectImportsAndCatchesEveryFailure(another);
+  another->Release();
+  EXPECT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr);
+}
+#endif
 
 }  // namespace
