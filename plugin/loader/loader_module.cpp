@@ -84,8 +84,9 @@ HMODULE LoadFittingCore() {
   if (GetModuleHandleW(kLibgcc) != nullptr) return LoadBeside(kCoreSharingLibgcc);
   HMODULE core = LoadBeside(kCore);
   if (core == nullptr || GetModuleHandleW(kLibgcc) == nullptr) return core;
-  // Another thread brought libgcc_s_dw2-1.dll in while the core started, perhaps before the core
-  // registered its frames, which would then be with that DLL's unwinder and not its own.
+  // libgcc_s_dw2-1.dll came in (another thread's load) while the core was loading. Had it come
+  // before the core's start-up code ran, that code gave the core's frames to its unwinder and not
+  // to the core's own; there is no telling, so the core that shares it takes over.
   FreeLibrary(core);
   return LoadBeside(kCoreSharingLibgcc);
 }
