@@ -21,17 +21,20 @@ if(PELLIM_FUZZ)
 endif()
 
 if(WIN32)
-  # Every failure of an import reaches the host as a C++ exception, so exceptions must unwind
-  # across the DLL boundary: libgcc is shared (one DWARF-2 unwinder per process), while
-  # libstdc++ and winpthread are linked in, so Pellim.dll imports only system DLLs and
-  # libgcc_s_dw2-1.dll. g++ appends its own -lstdc++ -lpthread after our flags, hence the
-  # explicit static group at the end of every link line.
+  # Exceptions unwind across the modules of a process (a MinGW host's sink throws through the
+  # plug-in's frames, and the tests catch what the plug-in throws): libgcc is shared, one DWARF-2
+  # unwinder per process, while libstdc++ and winpthread are linked in, so a program of ours
+  # imports only system DLLs and libgcc_s_dw2-1.dll. g++ appends its own -lstdc++ -lpthread
+  # after our flags, hence the explicit static group at the end of every link line, which stays
+  # static for what g++ appends: the system's libraries and libgcc_s.a are import libraries all
+  # the same. A module that is to import system DLLs only (Pellim.dll, PellimCore.dll) links
+  # with -static in place of these link options.
   add_link_options(-static-libstdc++ -shared-libgcc)
   set(CMAKE_CXX_STANDARD_LIBRARIES
-      "${CMAKE_CXX_STANDARD_LIBRARIES} -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic")
+      "${CMAKE_CXX_STANDARD_LIBRARIES} -Wl,-Bstatic -lstdc++ -lwinpthread")
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
-  # The runtime DLLs that Pellim.dll and every program of ours need beside them.
+  # The runtime DLLs that every program of ours needs beside it (the plug-in needs none).
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_dw2-1.dll
                   OUTPUT_VARIABLE PELLIM_LIBGCC_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
   find_file(PELLIM_WINPTHREAD_DLL libwinpthread-1.dll

@@ -1,5 +1,7 @@
 # What a release holds, as `cmake --install` lays it out:
-#   bin/                  pellim; on Windows also Pellim.dll and the two runtime DLLs it needs
+#   bin/                  pellim; on Windows also the plug-in (Pellim.dll and the two cores it
+#                         loads, PellimCore.dll and PellimCoreSharedLibgcc.dll) and the two
+#                         runtime DLLs that pellim.exe needs
 #   lib/                  Pellim.so (native build)
 #   include/pellim/       the binary interface, for host authors: #include <pellim/interfaces.h>
 #   share/doc/pellim/     the notes for host authors
@@ -15,6 +17,8 @@ install(TARGETS Pellim
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 if(WIN32)
+  install(TARGETS PellimCore PellimCoreSharedLibgcc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
   install(FILES ${PELLIM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(TARGET pellim)

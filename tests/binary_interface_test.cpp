@@ -780,30 +780,61 @@ TEST(ModuleHeadersTest, ExportTableNamesTheModuleAndOnlyTheFactory) {
             reinterpret_cast<const void*>(FindFactory(module.handle())));
 }
 
-TEST(ModuleHeadersTest, ImportsOnlySystemDllsAndTheSharedLibgcc) {
-  LoadedModule module;
-  ASSERT_NE(module.handle(), nullptr);
-  const IMAGE_NT_HEADERS32& nt = NtHeaders(module.handle());
+std::vector<std::string> ImportedDlls(HMODULE module) {
+  const IMAGE_NT_HEADERS32& nt = NtHeaders(module);
   std::vector<std::string> imported;
   const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(entry.VirtualAddress, 0u);
-  for (const auto* d = AtRva<IMAGE_IMPORT_DESCRIPTOR>(module.handle(), entry.VirtualAddress);
-       d->Name != 0; ++d) {
-    imported.push_back(Lowercase(AtRva<char>(module.handle(), d->Name)));
+  EXPECT_NE(entry.VirtualAddress, 0u);
+  if (entry.VirtualAddress == 0) return imported;
+  for (const auto* d = AtRva<IMAGE_IMPORT_DESCRIPTOR>(module, entry.VirtualAddress); d->Name != 0;
+       ++d) {
+    imported.push_back(Lowercase(AtRva<char>(module, d->Name)));
   }
   EXPECT_EQ(nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress, 0u)
       << "no DLL may come in by delayed import";
+  return imported;
+}
 
-  // libgcc must be the one shared copy of the process, or an exception thrown inside the module
-  // ends in std::terminate; a libstdc++ or winpthread DLL would be one more thing for the host to
-  // ship and to match.
-  EXPECT_THAT(imported, ::testing::Contains("libgcc_s_dw2-1.dll"));
-  const std::vector<std::string> allowed = {"kernel32.dll", "msvcrt.dll",        "oleaut32.dll",
-                                            "user32.dll",   "advapi32.dll",      "ole32.dll",
-                                            "ntdll.dll",    "libgcc_s_dw2-1.dll"};
-  for (const std::string& name : imported) {
-    EXPECT_THAT(allowed, ::testing::Contains(name)) << name << " is no system DLL";
+const std::vector<std::string> kSystemDlls = {"kernel32.dll", "msvcrt.dll",   "oleaut32.dll",
+                                              "user32.dll",   "advapi32.dll", "ole32.dll",
+                                              "ntdll.dll"};
+
+void ExpectImportsOnly(HMODULE module, const char* name, std::vector<std::string> allowed) {
+  for (const std::string& imported : ImportedDlls(module)) {
+    EXPECT_THAT(allowed, ::testing::Contains(imported)) << name << " imports " << imported;
   }
+}
+
+TEST(ModuleHeadersTest, TheModuleAndItsSelfContainedCoreImportOnlySystemDlls) {
+  // What the host loads must load from any folder, so it imports nothing that Windows would look
+  // for beside the host's program instead of beside the plug-in; so must the core a process
+  // without libgcc_s_dw2-1.dll gets. Mapped without its imports resolved, it runs no code.
+  LoadedModule module;
+  ASSERT_NE(module.handle(), nullptr);
+  ExpectImportsOnly(module.handle(), "Pellim.dll", kSystemDlls);
+  const std::wstring core_path =
+      PluginPath().substr(0, PluginPath().find_last_of(L"\\/") + 1) + L"PellimCore.dll";
+  const HMODULE core = LoadLibraryExW(core_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(core, nullptr) << GetLastError();
+  ExpectImportsOnly(core, "PellimCore.dll", kSystemDlls);
+  FreeLibrary(core);
+}
+
+TEST(ModuleHeadersTest, InAProcessWithTheSharedLibgccTheCoreSharesIt) {
+  // This program imports libgcc_s_dw2-1.dll. libgcc must be the one shared copy of the process,
+  // or an exception thrown inside the core ends in std::terminate; a libstdc++ or winpthread DLL
+  // would be one more thing for the host to ship and to match.
+  ASSERT_NE(GetModuleHandleW(L"libgcc_s_dw2-1.dll"), nullptr);
+  LoadedModule module;
+  ASSERT_NE(module.handle(), nullptr);
+  void* const object = Plugin::CallPlugin([&] { return FindFactory(module.handle())(); });
+  const HMODULE core = GetModuleHandleW(L"PellimCoreSharedLibgcc.dll");
+  SlotOf<ReleaseFn>(object, kRelease)(object);
+  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCoreSharedLibgcc.dll";
+  EXPECT_THAT(ImportedDlls(core), ::testing::Contains("libgcc_s_dw2-1.dll"));
+  std::vector<std::string> allowed = kSystemDlls;
+  allowed.push_back("libgcc_s_dw2-1.dll");
+  ExpectImportsOnly(core, "PellimCoreSharedLibgcc.dll", allowed);
 }
 
 TEST(ModuleHeadersTest, LetsTheModulesOwnExceptionHandlersRun) {

@@ -15,10 +15,12 @@ set(release_files
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/sys_alloc_string.h
     ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/host-authors.md)
 if(WIN32)
-  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll
-       ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll
-       ${CMAKE_INSTALL_BINDIR}/pellim.exe)
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
+       ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.dll ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
+       ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe)
   set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
+  # Hosts in folders of their own that load the installed plug-in from bin/ (tests/loading/).
+  set(loading_hosts $<TARGET_FILE:loading_test>|$<TARGET_FILE:loading_static_host_test>)
   set(packages Pellim-${PROJECT_VERSION}-win32.zip)
 else()
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
@@ -34,7 +36,7 @@ add_test(NAME install_tree
                  -DBUILT_PROGRAM=$<TARGET_FILE:pellim> -DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pellim>
                  -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
-                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR}
+                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)
 add_test(NAME install_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}

@@ -7,6 +7,8 @@
 #   EMULATOR       runs the programs when set (Wine in the Windows build)
 #   SOURCE_DIR     the source tree, for a sample data file
 #   COMPILER       the build's C++ compiler; INCLUDE_DIR the headers' folder, relative to PREFIX
+#   LOADING_HOSTS  Windows: host programs outside the installed folder that load the installed
+#                  module's folder by a plain LoadLibraryW, '|'-separated
 set(failures "")
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -84,6 +86,21 @@ execute_process(COMMAND "${COMPILER}" -std=c++20 -Wall -Wextra -Wpedantic -Werro
 if(status)
   string(APPEND failures "a host does not compile against ${PREFIX}/${INCLUDE_DIR}:\n${out}\n")
 endif()
+
+# A host in a folder of its own loads the installed plug-in from where the release put it, by a
+# plain LoadLibraryW of its full path (Wine names the root of the file system Z:).
+string(REPLACE "|" ";" loading_hosts "${LOADING_HOSTS}")
+get_filename_component(module_folder "${PREFIX}/${MODULE}" DIRECTORY)
+string(REPLACE "/" "\\" module_folder "Z:${module_folder}")
+foreach(host ${loading_hosts})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PELLIM_PLUGIN_FOLDER=${module_folder}"
+                          ${EMULATOR} "${host}" --gtest_filter=*PlainLoadLibraryByFullPath
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status STREQUAL "0" OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
+    string(APPEND failures "${host} does not load the installed plug-in from ${module_folder} "
+           "(exit status ${status}):\n${out}${err}\n")
+  endif()
+endforeach()
 
 if(failures)
   message(FATAL_ERROR "${failures}")
