@@ -194,8 +194,7 @@ Records::Records() {
 
 void Describe(Failure& failure, FailureType type, const char* what) {
   failure.type = type;
-  const char* kept = g_texts.Keep(what);
-  failure.text = kept != nullptr ? kept : kTextNotKept;
+  failure.text = KeepFailureText(what);
 }
 
 // A raising frame of its own for the host's exception: its object is copied from our heap into
@@ -210,6 +209,11 @@ void Describe(Failure& failure, FailureType type, const char* what) {
 }
 
 }  // namespace
+
+const char* KeepFailureText(const char* text) noexcept {
+  const char* kept = g_texts.Keep(text);
+  return kept != nullptr ? kept : kTextNotKept;
+}
 
 void DescribeCurrentException(Failure& failure) noexcept {
   try {

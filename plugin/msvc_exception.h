@@ -41,6 +41,10 @@ struct Failure {
   HostException host{};
 };
 
+// The copy of text that a failure carries: one that lives as long as the module, or a fixed text
+// when the module keeps no more.
+const char* KeepFailureText(const char* text) noexcept;
+
 // Fills failure from a GCC exception of ours (the exception being handled).
 void DescribeCurrentException(Failure& failure) noexcept;
 

@@ -27,7 +27,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "abi/interfaces.h"
 #include "plugin/msvc_exception.h"
@@ -112,19 +111,13 @@ BOOL CALLBACK LoadCore(INIT_ONCE*, void*, void**) {
 // A core that cannot be loaded is a failure of CreatePluginOblen, which reaches the host as a
 // std::runtime_error of its own ABI, as the factory's other failure (std::bad_alloc) does.
 [[noreturn]] void RaiseLoadFailure(const wchar_t* core, DWORD error) {
-  constexpr std::size_t kCapacity = 160;
-  auto* text = static_cast<char*>(std::malloc(kCapacity));
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "Pellim.dll cannot load %ls from its own folder (system error %lu)", core,
+                static_cast<unsigned long>(error));
   Plugin::Detail::Failure failure;
   failure.type = Plugin::Detail::FailureType::kRuntimeError;
-  if (text != nullptr) {
-    std::snprintf(text, kCapacity,
-                  "Pellim.dll cannot load %ls from its own folder (system error %lu)", core,
-                  static_cast<unsigned long>(error));
-    failure.text = text;
-    failure.text_owned = true;
-  } else {
-    failure.text = "Pellim.dll cannot load its core from its own folder";
-  }
+  failure.text = Plugin::Detail::KeepFailureText(text);
   Plugin::Detail::RaiseFailure(failure);
 }
 
