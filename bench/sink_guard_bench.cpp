@@ -1,6 +1,6 @@
-// The cost of the guard around every call into the host's sink (plugin/guarded_sink.h), for the
+// The cost of the guard around the calls into the host's sink (plugin/guarded_sink.h), for the
 // Windows build, where Google Benchmark is not built: the import of one text of about 32 MB
-// into a sink that only counts its calls, directly and through the guard, in alternating rounds,
+// into a sink that only counts its calls, directly and under the guard, in alternating rounds,
 // fastest round of each. Prints both and their ratio; run it under Wine:
 //
 //   scripts/with-wine.sh wine build/mingw32/bin/sink_guard_bench.exe
@@ -70,13 +70,16 @@ double Timed(Import import) {
 int main() {
   const std::string text = DataText(std::uint64_t{32} << 20);
   CountingSink sink;
-  Plugin::Detail::GuardedSink guarded(&sink);
   double direct = 1e9;
   double through_guard = 1e9;
   for (int round = 0; round < 7; ++round) {
     sink.calls = 0;
     direct = std::min(direct, Timed([&] { ImportText(text, "bench", &sink); }));
-    through_guard = std::min(through_guard, Timed([&] { ImportText(text, "bench", &guarded); }));
+    through_guard = std::min(through_guard, Timed([&] {
+                               Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink* guarded) {
+                                 ImportText(text, "bench", guarded);
+                               });
+                             }));
   }
   const long long calls = sink.calls / 2;
   std::printf(

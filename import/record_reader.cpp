@@ -12,6 +12,7 @@ namespace {
 // name, which the sink takes zero-terminated.
 constexpr std::size_t kNamePos = 1, kNameLength = 6;
 constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18, kValueLength = 11;
+static_assert(kSecondValuePos + kValueLength == kRecordColumns);
 
 // Up to length characters of the line from pos on; a field that starts past the line's end
 // is the import's failure, not an empty field.

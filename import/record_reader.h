@@ -6,10 +6,14 @@
 //   G, I, K  code 1, name 2-7, first value 8-18, second value 19-29; kind 1, 2, 3
 // Every other line holds no record and makes no call.
 
+#include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
 #include "abi/import_sink.h"
+
+// The columns of a line that the reader looks at; whatever follows them makes no difference.
+inline constexpr std::size_t kRecordColumns = 29;
 
 // A line too short for a field of its record. The driver, which knows the line's number, turns
 // it into the std::out_of_range the host receives; being a type of its own keeps an

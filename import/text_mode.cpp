@@ -1,6 +1,12 @@
 #include "import/text_mode.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "import/byte_search.h"
 
@@ -12,8 +18,14 @@ std::size_t TranslateTextMode(char* const text, std::size_t size) {
   if (size == 0) return 0;  // an empty file's buffer may be no buffer at all
   // Text stops at the first end mark; nothing after it is text, so it is cut before the
   // line ends are looked at (a CR right before the mark is then a lone CR).
-  size = FindEitherByte(text, size, '\0', '\x1A');
+  return JoinLineEnds(text, FindEndMark(text, size));
+}
 
+std::size_t FindEndMark(const char* bytes, std::size_t size) {
+  return FindEitherByte(bytes, size, '\0', '\x1A');
+}
+
+std::size_t JoinLineEnds(char* const text, const std::size_t size) {
   // The bytes between two CRs move as one block, once: linear in the content whatever the
   // number of line ends.
   std::size_t out = 0;
@@ -30,4 +42,23 @@ std::size_t TranslateTextMode(char* const text, std::size_t size) {
     ++in;
   }
   return out;
+}
+
+std::size_t CountLineEndPairs(const char* const bytes, const std::size_t size, bool cr_before) {
+  if (size == 0) return 0;
+  std::size_t pairs = cr_before && bytes[0] == '\n' ? 1 : 0;
+  std::size_t at = 1;
+#ifdef __SSE2__
+  // Sixteen LFs at a time, each against the byte before it.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; size - at >= 16; at += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr));
+    pairs += static_cast<std::size_t>(
+        std::popcount(static_cast<std::uint32_t>(_mm_movemask_epi8(pair))));
+  }
+#endif
+  for (; at < size; ++at) pairs += bytes[at] == '\n' && bytes[at - 1] == '\r';
+  return pairs;
 }

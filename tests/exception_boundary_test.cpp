@@ -312,9 +312,9 @@ TEST_F(HostSinkExceptionTest, EveryCallCanRefuseAndTheHostGetsItsOwnExceptionBac
   }
 }
 
-// The guard itself, with no frame of the boundary's around it: while the host's exception
-// unwinds our frames the exception chain is already back where it was, and the same guard
-// serves the next call.
+// The guard itself, with no frame of the boundary's around it: a host's exception from any sink
+// call, however deep in the body, leaves the body's frames behind and comes out of the guard
+// with the exception chain already back where it was; the next guard serves the next import.
 TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForTheNextCall) {
   using Operation = void (*)(IImportSink&);
   const Operation operations[] = {
@@ -337,10 +337,13 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
     for (std::size_t k = 0; k < std::size(operations); ++k) {
       const std::string row = std::string(kind == HostKind::kGcc ? "GCC" : "platform") +
                               " host, operation " + std::to_string(k);
-      RefusingSink sink(kind, 1);
-      Plugin::Detail::GuardedSink guarded(&sink);
+      // The sink refuses its third call: two calls return through the guard first.
+      RefusingSink sink(kind, 3);
       try {
-        operations[k](guarded);
+        Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink* guarded) {
+          for (int call = 0; call < 3; ++call) operations[k](*guarded);
+          ADD_FAILURE() << row << ": the refused call returned";
+        });
         ADD_FAILURE() << row << ": nothing thrown";
       } catch (Plugin::Detail::HostSinkException& e) {
         EXPECT_EQ(ExceptionChainHead(), chain) << row << ": in the catch";
@@ -350,9 +353,12 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
         Plugin::Detail::DiscardHostException(taken);
       }
       EXPECT_EQ(g_live_refusals, 0) << row;
-      // The sink refuses only its first call.
-      EXPECT_NO_THROW(operations[k](guarded)) << row;
-      EXPECT_EQ(sink.calls(), 2) << row;
+      EXPECT_EQ(sink.calls(), 3) << row;
+      // The sink refuses no later call.
+      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(
+          &sink, [&](IImportSink* guarded) { operations[k](*guarded); }))
+          << row;
+      EXPECT_EQ(sink.calls(), 4) << row;
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
     }
   }
