@@ -88,11 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> reference_of_text = Calls(ReferenceImport, text);
   const std::size_t picked = size == 0 ? 1 : 1 + data[0] % 64;
   for (const std::size_t buffer_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, picked}) {
-    Require(Calls(
-                [&](std::string_view, const std::string&, IImportSink* s) {
-                  ImportFile(file.wstring(), s, buffer_size);
-                },
-                bytes) == reference_of_text);
+    Require(Calls([&](std::string_view, const std::string&,
+                      IImportSink* s) { ImportFile(file.wstring(), s, buffer_size); },
+                  bytes) == reference_of_text);
   }
 
   CheckingSink sink;

@@ -57,5 +57,4 @@ void ImportText(std::string_view text, const std::string& source_name, IImportSi
                 std::size_t piece_size = SIZE_MAX);
 
 // From SetSize to Finish over the pieces of a text of size bytes.
-void ImportPieces(std::uint64_t size, const char* source_name, TextPieces& text,
-                  IImportSink* sink);
+void ImportPieces(std::uint64_t size, const char* source_name, TextPieces& text, IImportSink* sink);

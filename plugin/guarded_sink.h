@@ -50,6 +50,15 @@ class HostSinkException {
 
 // The host's sink, each call passed straight on; a GCC exception from it leaves marked.
 class HostSink final : public IImportSink {
+  template <class Method, class... Arguments>
+  auto Pass(Method method, Arguments... arguments) {
+    try {
+      return (host_->*method)(arguments...);
+    } catch (...) {
+      throw HostSinkException(std::current_exception());
+    }
+  }
+
  public:
   explicit HostSink(IImportSink* host) : host_(host) {}
 
@@ -72,24 +81,15 @@ class HostSink final : public IImportSink {
   void PELLIM_CALL SetKind(std::int32_t kind) override { Pass(&IImportSink::SetKind, kind); }
 
  private:
-  template <class Method, class... Arguments>
-  auto Pass(Method method, Arguments... arguments) {
-    try {
-      return (host_->*method)(arguments...);
-    } catch (...) {
-      throw HostSinkException(std::current_exception());
-    }
-  }
-
   IImportSink* host_;
 };
 
-// The guard's handler records here what it took; object stays null when the copy of the host's
-// exception could not be made (TakeHostException).
 template <class Body>
 void GuardSinkCalls(IImportSink* sink, Body&& body) {
   HostSink host(sink);
   auto call = [&] { std::forward<Body>(body)(static_cast<IImportSink*>(&host)); };
+  // What the guard's handler took; its object stays null when the copy of the host's exception
+  // could not be made (TakeHostException).
   HostException taken{};
   std::exception_ptr error;
   switch (Seh::RunGuarded(call, &TakeHostException, &taken, error)) {

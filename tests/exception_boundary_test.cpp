@@ -355,9 +355,9 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
       EXPECT_EQ(g_live_refusals, 0) << row;
       EXPECT_EQ(sink.calls(), 3) << row;
       // The sink refuses no later call.
-      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(
-          &sink, [&](IImportSink* guarded) { operations[k](*guarded); }))
-          << row;
+      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink* guarded) {
+        operations[k](*guarded);
+      })) << row;
       EXPECT_EQ(sink.calls(), 4) << row;
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
     }

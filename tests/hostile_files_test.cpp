@@ -187,7 +187,8 @@ TEST_F(HostileFilesTest, LargeAndDegenerateFilesImportWhole) {
 }
 
 // Another writer truncates the file and appends to it all the while it is imported, through
-// its own handle: each import ends with what it read, or throws, and never crashes or hangs.
+// its own handle: each import ends with the whole text whose size it announced and Finish, or
+// with the error of a file that changed, or at a line torn by the truncation; never otherwise.
 TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += "MNAME  " + std::to_string(i) + "\r\n";
@@ -218,9 +219,10 @@ TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
       ++finished;
       EXPECT_EQ(sink.finishes, 1);
       EXPECT_EQ(sink.position, sink.size);
-    } catch (const std::runtime_error&) {
-      // A read that fails (std::system_error, which derives from it).
+    } catch (const std::runtime_error& error) {
+      // The text ended before the size announced: the file was cut meanwhile.
       ++failed;
+      EXPECT_STREQ(error.what(), "the data file changed while it was imported");
       EXPECT_EQ(sink.finishes, 0);
     } catch (const std::out_of_range& error) {
       // A line torn by the truncation is too short for its record.

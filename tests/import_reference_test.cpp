@@ -76,11 +76,9 @@ void ExpectSameAsReference(int count) {
     // The text whole, and in pieces as a data file comes through the buffer: lines and
     // records cut by the pieces' ends anywhere.
     const std::size_t piece_size = i % 2 == 0 ? SIZE_MAX : static_cast<std::size_t>(1 + i % 40);
-    const Outcome actual = Run(
-        [&](std::string_view t, const std::string& name, IImportSink* sink) {
-          ImportText(t, name, sink, piece_size);
-        },
-        text);
+    const Outcome actual = Run([&](std::string_view t, const std::string& name,
+                                   IImportSink* sink) { ImportText(t, name, sink, piece_size); },
+                               text);
     if (actual.events != expected.events || actual.failure != expected.failure) {
       ++failures;
       std::size_t first = 0;
