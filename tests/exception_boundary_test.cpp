@@ -204,11 +204,29 @@ const Plugin::Msvc::ThrowInfo kRefusalInfo = {0, reinterpret_cast<const void*>(&
   Plugin::Msvc::Raise(Plugin::Msvc::kMagic, &refusal, &kRefusalInfo);
 }
 
+// The same class as a host's runtime would see it if its objects were too large to copy: no
+// memory can be had for a copy, so the module cannot take the exception over.
+const Plugin::Msvc::CatchableType kHugeRefusalType = {
+    0, &g_refusal_name.head, {0, -1, 0}, 0x7FFFFFF0, reinterpret_cast<const void*>(&CopyRefusal)};
+const struct {
+  Plugin::Msvc::CatchableTypeArrayHead head;
+  const Plugin::Msvc::CatchableType* types[1];
+} kHugeRefusalArray = {{1}, {&kHugeRefusalType}};
+const Plugin::Msvc::ThrowInfo kHugeRefusalInfo = {0, reinterpret_cast<const void*>(&DestroyRefusal),
+                                                  nullptr, &kHugeRefusalArray.head};
+
+[[noreturn]] __attribute__((noinline)) void RaiseHugeRefusal() {
+  HostRefusal refusal{kRefusalTable, nullptr, false, {}};
+  refusal.what = refusal.text;
+  ++g_live_refusals;
+  Plugin::Msvc::Raise(Plugin::Msvc::kMagic, &refusal, &kHugeRefusalInfo);
+}
+
 struct GccRefusal {
   int call;
 };
 
-enum class HostKind { kNone, kGcc, kPlatform };
+enum class HostKind { kNone, kGcc, kPlatform, kPlatformTooLargeToCopy };
 
 // Counts its calls and refuses the refuse_at-th, in the way of the host it plays.
 class RefusingSink : public IImportSink {
@@ -242,6 +260,7 @@ class RefusingSink : public IImportSink {
     if (++calls_ != refuse_at_) return;
     if (kind_ == HostKind::kGcc) throw GccRefusal{calls_};
     if (kind_ == HostKind::kPlatform) RaiseRefusal(calls_);
+    if (kind_ == HostKind::kPlatformTooLargeToCopy) RaiseHugeRefusal();
   }
 
   HostKind kind_;
@@ -309,6 +328,30 @@ TEST_F(HostSinkExceptionTest, EveryCallCanRefuseAndTheHostGetsItsOwnExceptionBac
           << row << ": the data file is still open (" << GetLastError() << ")";
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
     }
+  }
+}
+
+TEST_F(HostSinkExceptionTest,
+       AHostsExceptionWithoutMemoryForItsCopyArrivesAsBadAllocAndLeaksNothing) {
+  WriteDataFile();
+  const void* const chain = ExceptionChainHead();
+  for (const int k : {1, 4, 9, 20}) {
+    const std::string row = "call " + std::to_string(k);
+    WriteDataFile();
+    RefusingSink sink(HostKind::kPlatformTooLargeToCopy, k);
+    try {
+      Plugin::CallPlugin([&] { plugin_->Import(path_.c_str(), &sink); });
+      ADD_FAILURE() << row << ": the import ended without the refusal";
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      ADD_FAILURE() << row << ": caught " << Describe();
+    }
+    EXPECT_EQ(sink.calls(), k) << row;
+    EXPECT_FALSE(sink.finished()) << row;
+    EXPECT_EQ(g_live_refusals, 0) << row << ": the host's exception destroyed";
+    EXPECT_TRUE(DeleteFileW(path_.c_str()))
+        << row << ": the data file is still open (" << GetLastError() << ")";
+    EXPECT_EQ(ExceptionChainHead(), chain) << row;
   }
 }
 
