@@ -7,8 +7,10 @@
 // reads the file with one read into a fresh buffer and counts its line feeds with memchr; the
 // import loads nothing new but calls Import of the plug-in made by Pellim.so / Pellim.dll's
 // CreatePluginOblen (from this program's folder) with a sink that counts what it receives.
-// It prints the median MB/s of both, the median of the per-round ratios, and the import's
-// extra peak memory (resident set, measured on a first import of the file) over the file's size.
+// It prints the median MB/s of both, the median of the per-round ratios, the median time from
+// the call of Import to the sink's SetSize (the pass that finds the text's size, before which a
+// host can show no progress), and the import's extra peak memory (resident set, measured on a
+// first import of the file) in MiB.
 // Built for Windows, the same program gives the DLL's figures under Wine.
 
 #include <algorithm>
@@ -55,7 +57,10 @@ using Clock = std::chrono::steady_clock;
 // are printed, and they tell that the import read what the baseline counted.
 class CountingSink : public IImportSink {
  public:
-  void PELLIM_CALL SetSize(std::int32_t size) override { size_ = size; }
+  void PELLIM_CALL SetSize(std::int32_t size) override {
+    size_ = size;
+    sized_at_ = std::chrono::steady_clock::now();
+  }
   void PELLIM_CALL SetPosition(std::int32_t position) override {
     ++lines_;
     position_ = position;
@@ -78,12 +83,14 @@ class CountingSink : public IImportSink {
   std::uint64_t records() const { return records_; }
   std::uint64_t fold() const { return fold_ + calls_; }
   bool complete() const { return finished_ == 1 && position_ == size_; }
+  std::chrono::steady_clock::time_point sized_at() const { return sized_at_; }
 
  private:
   void Fold(double value) { fold_ = (fold_ ^ std::bit_cast<std::uint64_t>(value)) * 31; }
 
   std::int32_t size_ = -1, position_ = 0;
   std::uint64_t lines_ = 0, records_ = 0, calls_ = 0, fold_ = 0, finished_ = 0;
+  std::chrono::steady_clock::time_point sized_at_{};
 };
 
 // The resident set now and at its highest since the last reset, in bytes.
@@ -153,6 +160,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 struct Import {
   CountingSink sink;
   double seconds = 0;
+  double seconds_to_size = 0;
 };
 
 Import RunImport(Plugin::IOblenBasedMIP* plugin, const std::wstring& path) {
@@ -160,6 +168,7 @@ Import RunImport(Plugin::IOblenBasedMIP* plugin, const std::wstring& path) {
   const auto start = Clock::now();
   Plugin::CallPlugin([&] { plugin->Import(path.c_str(), &run.sink); });
   run.seconds = Seconds(Clock::now() - start);
+  run.seconds_to_size = Seconds(run.sink.sized_at() - start);
   if (!run.sink.complete()) throw std::runtime_error("the import did not reach its end");
   return run;
 }
@@ -185,8 +194,8 @@ int main(int argc, char** argv) {
   try {
     PluginModule module;
     Plugin::IOblenBasedMIP* const plugin = module.Create();
-    std::printf("%-28s %8s %10s %10s %7s %11s %9s\n", "file", "MB", "read MB/s", "import MB/s",
-                "ratio", "extra peak", "lines");
+    std::printf("%-28s %8s %10s %10s %7s %9s %11s %9s\n", "file", "MB", "read MB/s", "import MB/s",
+                "ratio", "sized ms", "extra peak", "lines");
     bool first = true;
     for (const auto& file : files) {
       const std::wstring path = file.wstring();
@@ -200,10 +209,9 @@ int main(int argc, char** argv) {
       const Resident after = ReadResident();
       const bool peak_known = reset || first;
       const double extra_peak =
-          (static_cast<double>(after.peak) - static_cast<double>(before.now)) /
-          (megabytes * (1 << 20));
+          (static_cast<double>(after.peak) - static_cast<double>(before.now)) / (1 << 20);
 
-      std::vector<double> read_speeds, import_speeds, ratios;
+      std::vector<double> read_speeds, import_speeds, ratios, sized;
       std::uint64_t lines = 0;
       for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
@@ -216,12 +224,13 @@ int main(int argc, char** argv) {
         read_speeds.push_back(megabytes / read_seconds);
         import_speeds.push_back(megabytes / run.seconds);
         ratios.push_back(read_seconds / run.seconds);
+        sized.push_back(run.seconds_to_size * 1e3);
       }
       char peak_text[32] = "-";
-      if (peak_known) std::snprintf(peak_text, sizeof peak_text, "%.3f x", extra_peak);
-      std::printf("%-28s %8.1f %10.0f %10.0f %7.3f %11s %9" PRIu64 "\n",
+      if (peak_known) std::snprintf(peak_text, sizeof peak_text, "%.1f MiB", extra_peak);
+      std::printf("%-28s %8.1f %10.0f %10.0f %7.3f %9.0f %11s %9" PRIu64 "\n",
                   file.filename().string().c_str(), megabytes, Median(read_speeds),
-                  Median(import_speeds), Median(ratios), peak_text, lines);
+                  Median(import_speeds), Median(ratios), Median(sized), peak_text, lines);
       std::fflush(stdout);
       first = false;
     }

@@ -13,7 +13,7 @@
 
 // The bytes of the data file read at a time: large enough that a read costs little per byte,
 // small enough to stay in the processor's cache between the read and the line loop.
-inline constexpr std::size_t kImportBufferSize = std::size_t{1} << 20;
+inline constexpr std::size_t kImportBufferSize = std::size_t{1} << 18;
 
 // One import of a data file, and everything it owns: the file, the buffer it is read through,
 // the base name. All of it is made before the sink hears anything, and Run only borrows it, so

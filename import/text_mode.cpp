@@ -1,6 +1,5 @@
 #include "import/text_mode.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -47,16 +46,24 @@ std::size_t JoinLineEnds(char* const text, const std::size_t size) {
 std::size_t CountLineEndPairs(const char* const bytes, const std::size_t size, bool cr_before) {
   if (size == 0) return 0;
   std::size_t pairs = cr_before && bytes[0] == '\n' ? 1 : 0;
-  std::size_t at = 1;
+  // Nothing before the first CR can pair: a file of LFs alone is searched once, not counted.
+  std::size_t at = FindByte(bytes, size, '\r') + 1;
+  if (at > size) return pairs;
 #ifdef __SSE2__
-  // Sixteen LFs at a time, each against the byte before it.
+  // Sixteen LFs at a time, each against the byte before it; a pair subtracts -1 from its lane's
+  // count, and the lanes are summed before one of them could pass 255.
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; size - at >= 16; at += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
-    const __m128i pair = _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr));
-    pairs += static_cast<std::size_t>(
-        std::popcount(static_cast<std::uint32_t>(_mm_movemask_epi8(pair))));
+  while (size - at >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (int step = 0; step < 255 && size - at >= 16; ++step, at += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 1));
+      counts =
+          _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, cr)));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    pairs += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 #endif
   for (; at < size; ++at) pairs += bytes[at] == '\n' && bytes[at - 1] == '\r';
