@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "import/base_name.h"
+#include "import/line_loop.h"
 #include "import/record_reader.h"
 #include "import/text_lines.h"
 #include "import/text_mode.h"
@@ -43,15 +44,7 @@ DataFileImport::DataFileImport(const std::wstring& path, std::size_t buffer_size
   file_.Rewind();
 }
 
-void DataFileImport::Run(IImportSink* sink) {
-  if (!file_.SizeKnown()) {
-    TextInMemory text(unsized_.view(), buffer_size_);
-    ImportPieces(text_size_, source_name_.c_str(), text, sink);
-    return;
-  }
-  TextOfFile text(file_.stream(), {buffer_.get(), buffer_size_ + 1}, text_size_);
-  ImportPieces(text_size_, source_name_.c_str(), text, sink);
-}
+void DataFileImport::Run(IImportSink* sink) { RunInto(*sink); }
 
 void ImportFile(const std::wstring& path, IImportSink* sink, std::size_t buffer_size) {
   DataFileImport(path, buffer_size).Run(sink);
@@ -65,33 +58,15 @@ void ImportText(std::string_view text, const std::string& source_name, IImportSi
 
 void ImportPieces(std::uint64_t size, const char* source_name, TextPieces& text,
                   IImportSink* sink) {
+  ImportLines(size, source_name, text, *sink);
+}
+
+void ThrowShortLine(std::size_t line_number, const ShortLineError& error) {
+  throw std::out_of_range("line " + std::to_string(line_number) + ": " + error.what());
+}
+
+void CheckTextSize(std::uint64_t size) {
   if (size > kLargestText) {
     throw std::length_error("the data file's text is longer than the host can count");
   }
-  sink->SetSize(static_cast<std::int32_t>(size));
-  sink->SetSourceName(source_name);
-  sink->SetMode(0);
-
-  // The position counts every byte consumed, line feeds included, so the last line's
-  // position equals the size and the host's progress completes.
-  TextLines lines(text);
-  std::string_view line;
-  std::size_t end = 0;
-  std::size_t line_number = 0;
-  while (lines.Next(line, end)) {
-    ++line_number;
-    if (!sink->CanContinue()) break;
-    sink->SetPosition(static_cast<std::int32_t>(end));
-    sink->BeginRecord();
-    // Nothing of one line may reach the record begun for the next.
-    sink->SetName("");
-    try {
-      ReadRecord(line, sink);
-    } catch (const ShortLineError& error) {
-      // Only the reader's own failure gets the line's number; what the sink throws passes as
-      // it is.
-      throw std::out_of_range("line " + std::to_string(line_number) + ": " + error.what());
-    }
-  }
-  sink->Finish();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "abi/import_sink.h"
+#include "import/line_loop.h"
 #include "import/text_file.h"
 #include "import/text_pieces.h"
 
@@ -31,6 +32,18 @@ class DataFileImport {
   // error: std::system_error; a file cut meanwhile: std::runtime_error; whatever the sink
   // throws) leave the calls made so far, and no Finish.
   void Run(IImportSink* sink);
+  // The same into a sink of any class with IImportSink's operations, called without a virtual
+  // call of ours in between (import/line_loop.h).
+  template <class Sink>
+  void RunInto(Sink& sink) {
+    if (!file_.SizeKnown()) {
+      TextInMemory text(unsized_.view(), buffer_size_);
+      ImportLines(text_size_, source_name_.c_str(), text, sink);
+      return;
+    }
+    TextOfFile text(file_.stream(), {buffer_.get(), buffer_size_ + 1}, text_size_);
+    ImportLines(text_size_, source_name_.c_str(), text, sink);
+  }
 
  private:
   std::string source_name_;

@@ -2,10 +2,11 @@
 // The host's sink under one structured-exception guard for the whole import, on i686 Windows.
 //
 // GuardSinkCalls(sink, body) runs body, the part of an import that calls the host's sink, with
-// the sink it is to call, under one registration on FS:[0]. An exception of the platform's
-// compiler that the host's sink throws, in any of its calls, is taken there: the guard's handler
-// copies it out of the host's frame, the host's own frames are unwound, and every frame of ours
-// between the guard and the sink call is left as it stands, without unwinding. That is sound
+// the sink it is to call (a HostSink&: the driver's line loop calls it by its class, so each
+// call is the host's own call, inline), under one registration on FS:[0]. An exception of the
+// platform's compiler that the host's sink throws, in any of its calls, is taken there: the guard's
+// handler copies it out of the host's frame, the host's own frames are unwound, and every frame of
+// ours between the guard and the sink call is left as it stands, without unwinding. That is sound
 // only because those frames own nothing: the import's file, buffer and strings belong to the
 // caller of GuardSinkCalls (import/import_file.h), whose frame unwinds as usual when the host's
 // exception is thrown on from the guard. One registration per import, so a sink call costs
@@ -87,7 +88,7 @@ class HostSink final : public IImportSink {
 template <class Body>
 void GuardSinkCalls(IImportSink* sink, Body&& body) {
   HostSink host(sink);
-  auto call = [&] { std::forward<Body>(body)(static_cast<IImportSink*>(&host)); };
+  auto call = [&] { std::forward<Body>(body)(host); };
   // What the guard's handler took; its object stays null when the copy of the host's exception
   // could not be made (TakeHostException).
   HostException taken{};

@@ -37,7 +37,7 @@ void PELLIM_CALL CImportPluginImpl::Import(const wchar_t* path, IImportSink* sin
     if (sink == nullptr) throw std::invalid_argument("Import: the sink is null");
     // This frame owns the import's file, buffer and names; below it they are only borrowed.
     DataFileImport import{std::wstring(path)};
-    Plugin::WithHostSink(sink, [&](IImportSink* host) { import.Run(host); });
+    Plugin::WithHostSink(sink, [&](auto& host) { import.RunInto(host); });
   });
 }
 

@@ -383,8 +383,8 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
       // The sink refuses its third call: two calls return through the guard first.
       RefusingSink sink(kind, 3);
       try {
-        Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink* guarded) {
-          for (int call = 0; call < 3; ++call) operations[k](*guarded);
+        Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink& guarded) {
+          for (int call = 0; call < 3; ++call) operations[k](guarded);
           ADD_FAILURE() << row << ": the refused call returned";
         });
         ADD_FAILURE() << row << ": nothing thrown";
@@ -398,8 +398,8 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
       EXPECT_EQ(g_live_refusals, 0) << row;
       EXPECT_EQ(sink.calls(), 3) << row;
       // The sink refuses no later call.
-      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink* guarded) {
-        operations[k](*guarded);
+      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink& guarded) {
+        operations[k](guarded);
       })) << row;
       EXPECT_EQ(sink.calls(), 4) << row;
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
