@@ -4,7 +4,8 @@
 #include <cstring>
 
 void TextLines::Carry(std::string_view part) {
-  if (carried_ < sizeof carry_) {
+  // An empty part may have no bytes at all to copy from.
+  if (carried_ < sizeof carry_ && !part.empty()) {
     const std::size_t kept = std::min(part.size(), sizeof carry_ - carried_);
     std::memcpy(carry_ + carried_, part.data(), kept);
   }
