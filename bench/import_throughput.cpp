@@ -7,7 +7,8 @@
 // reads the file with one read into a fresh buffer and counts its line feeds with memchr; the
 // import loads nothing new but calls Import of the plug-in made by Pellim.so / Pellim.dll's
 // CreatePluginOblen (from this program's folder) with a sink that counts what it receives.
-// It prints the median MB/s of both, the median of the per-round ratios, the median time from
+// It prints the median MB/s of both (the baseline's only where a buffer of the file's size can
+// be had), the median of the per-round ratios, the median time from
 // the call of Import to the sink's SetSize (the pass that finds the text's size, before which a
 // host can show no progress), and the import's extra peak memory (resident set, measured on a
 // first import of the file) in MiB.
@@ -24,6 +25,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,11 +134,17 @@ Resident ReadResident() {
 #endif
 
 // The baseline: one read of the whole file into a fresh buffer, then its line feeds counted.
-std::uint64_t ReadAndCountLines(const std::filesystem::path& path) {
+// Nothing when no buffer of the file's size can be had (a large file in a 32-bit process).
+std::optional<std::uint64_t> ReadAndCountLines(const std::filesystem::path& path) {
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer = std::make_unique_for_overwrite<char[]>(size);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
-  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
   const std::size_t read = std::fread(buffer.get(), 1, size, file);
   std::fclose(file);
   if (read != size) throw std::runtime_error("cannot read " + path.string());
@@ -212,25 +221,33 @@ int main(int argc, char** argv) {
           (static_cast<double>(after.peak) - static_cast<double>(before.now)) / (1 << 20);
 
       std::vector<double> read_speeds, import_speeds, ratios, sized;
-      std::uint64_t lines = 0;
+      const std::uint64_t lines = measured.sink.lines();
       for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
-        lines = ReadAndCountLines(file);
+        const std::optional<std::uint64_t> counted = ReadAndCountLines(file);
         const double read_seconds = Seconds(Clock::now() - start);
         const Import run = RunImport(plugin, path);
-        if (run.sink.fold() != measured.sink.fold() || run.sink.lines() != lines) {
+        if (run.sink.fold() != measured.sink.fold() || (counted && *counted != lines)) {
           throw std::runtime_error("the imports of " + file.string() + " differ");
         }
-        read_speeds.push_back(megabytes / read_seconds);
+        if (counted) {
+          read_speeds.push_back(megabytes / read_seconds);
+          ratios.push_back(read_seconds / run.seconds);
+        }
         import_speeds.push_back(megabytes / run.seconds);
-        ratios.push_back(read_seconds / run.seconds);
         sized.push_back(run.seconds_to_size * 1e3);
       }
       char peak_text[32] = "-";
       if (peak_known) std::snprintf(peak_text, sizeof peak_text, "%.1f MiB", extra_peak);
-      std::printf("%-28s %8.1f %10.0f %10.0f %7.3f %9.0f %11s %9" PRIu64 "\n",
-                  file.filename().string().c_str(), megabytes, Median(read_speeds),
-                  Median(import_speeds), Median(ratios), Median(sized), peak_text, lines);
+      // Without a baseline (no buffer of the file's size here) its columns stay empty.
+      char read_text[16] = "-", ratio_text[16] = "-";
+      if (!read_speeds.empty()) {
+        std::snprintf(read_text, sizeof read_text, "%.0f", Median(read_speeds));
+        std::snprintf(ratio_text, sizeof ratio_text, "%.3f", Median(ratios));
+      }
+      std::printf("%-28s %8.1f %10s %10.0f %7s %9.0f %11s %9" PRIu64 "\n",
+                  file.filename().string().c_str(), megabytes, read_text, Median(import_speeds),
+                  ratio_text, Median(sized), peak_text, lines);
       std::fflush(stdout);
       first = false;
     }
