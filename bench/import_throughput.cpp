@@ -7,8 +7,11 @@
 // reads the file with one read into a fresh buffer and counts its line feeds with memchr; the
 // import loads nothing new but calls Import of the plug-in made by Pellim.so / Pellim.dll's
 // CreatePluginOblen (from this program's folder) with a sink that counts what it receives.
-// It prints the median MB/s of both, the median of the per-round ratios, and the import's
-// extra peak memory (resident set, measured on a first import of the file) over the file's size.
+// It prints the median MB/s of both (the baseline's only where a buffer of the file's size can
+// be had), the median of the per-round ratios, the median time from
+// the call of Import to the sink's SetSize (the pass that finds the text's size, before which a
+// host can show no progress), and the import's extra peak memory (resident set, measured on a
+// first import of the file) in MiB.
 // Built for Windows, the same program gives the DLL's figures under Wine.
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +60,10 @@ using Clock = std::chrono::steady_clock;
 // are printed, and they tell that the import read what the baseline counted.
 class CountingSink : public IImportSink {
  public:
-  void PELLIM_CALL SetSize(std::int32_t size) override { size_ = size; }
+  void PELLIM_CALL SetSize(std::int32_t size) override {
+    size_ = size;
+    sized_at_ = std::chrono::steady_clock::now();
+  }
   void PELLIM_CALL SetPosition(std::int32_t position) override {
     ++lines_;
     position_ = position;
@@ -78,12 +86,14 @@ class CountingSink : public IImportSink {
   std::uint64_t records() const { return records_; }
   std::uint64_t fold() const { return fold_ + calls_; }
   bool complete() const { return finished_ == 1 && position_ == size_; }
+  std::chrono::steady_clock::time_point sized_at() const { return sized_at_; }
 
  private:
   void Fold(double value) { fold_ = (fold_ ^ std::bit_cast<std::uint64_t>(value)) * 31; }
 
   std::int32_t size_ = -1, position_ = 0;
   std::uint64_t lines_ = 0, records_ = 0, calls_ = 0, fold_ = 0, finished_ = 0;
+  std::chrono::steady_clock::time_point sized_at_{};
 };
 
 // The resident set now and at its highest since the last reset, in bytes.
@@ -124,11 +134,17 @@ Resident ReadResident() {
 #endif
 
 // The baseline: one read of the whole file into a fresh buffer, then its line feeds counted.
-std::uint64_t ReadAndCountLines(const std::filesystem::path& path) {
+// Nothing when no buffer of the file's size can be had (a large file in a 32-bit process).
+std::optional<std::uint64_t> ReadAndCountLines(const std::filesystem::path& path) {
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  std::unique_ptr<char[]> buffer;
+  try {
+    buffer = std::make_unique_for_overwrite<char[]>(size);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path.string());
-  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
   const std::size_t read = std::fread(buffer.get(), 1, size, file);
   std::fclose(file);
   if (read != size) throw std::runtime_error("cannot read " + path.string());
@@ -153,6 +169,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 struct Import {
   CountingSink sink;
   double seconds = 0;
+  double seconds_to_size = 0;
 };
 
 Import RunImport(Plugin::IOblenBasedMIP* plugin, const std::wstring& path) {
@@ -160,6 +177,7 @@ Import RunImport(Plugin::IOblenBasedMIP* plugin, const std::wstring& path) {
   const auto start = Clock::now();
   Plugin::CallPlugin([&] { plugin->Import(path.c_str(), &run.sink); });
   run.seconds = Seconds(Clock::now() - start);
+  run.seconds_to_size = Seconds(run.sink.sized_at() - start);
   if (!run.sink.complete()) throw std::runtime_error("the import did not reach its end");
   return run;
 }
@@ -185,8 +203,8 @@ int main(int argc, char** argv) {
   try {
     PluginModule module;
     Plugin::IOblenBasedMIP* const plugin = module.Create();
-    std::printf("%-28s %8s %10s %10s %7s %11s %9s\n", "file", "MB", "read MB/s", "import MB/s",
-                "ratio", "extra peak", "lines");
+    std::printf("%-28s %8s %10s %10s %7s %9s %11s %9s\n", "file", "MB", "read MB/s", "import MB/s",
+                "ratio", "sized ms", "extra peak", "lines");
     bool first = true;
     for (const auto& file : files) {
       const std::wstring path = file.wstring();
@@ -200,28 +218,36 @@ int main(int argc, char** argv) {
       const Resident after = ReadResident();
       const bool peak_known = reset || first;
       const double extra_peak =
-          (static_cast<double>(after.peak) - static_cast<double>(before.now)) /
-          (megabytes * (1 << 20));
+          (static_cast<double>(after.peak) - static_cast<double>(before.now)) / (1 << 20);
 
-      std::vector<double> read_speeds, import_speeds, ratios;
-      std::uint64_t lines = 0;
+      std::vector<double> read_speeds, import_speeds, ratios, sized;
+      const std::uint64_t lines = measured.sink.lines();
       for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
-        lines = ReadAndCountLines(file);
+        const std::optional<std::uint64_t> counted = ReadAndCountLines(file);
         const double read_seconds = Seconds(Clock::now() - start);
         const Import run = RunImport(plugin, path);
-        if (run.sink.fold() != measured.sink.fold() || run.sink.lines() != lines) {
+        if (run.sink.fold() != measured.sink.fold() || (counted && *counted != lines)) {
           throw std::runtime_error("the imports of " + file.string() + " differ");
         }
-        read_speeds.push_back(megabytes / read_seconds);
+        if (counted) {
+          read_speeds.push_back(megabytes / read_seconds);
+          ratios.push_back(read_seconds / run.seconds);
+        }
         import_speeds.push_back(megabytes / run.seconds);
-        ratios.push_back(read_seconds / run.seconds);
+        sized.push_back(run.seconds_to_size * 1e3);
       }
       char peak_text[32] = "-";
-      if (peak_known) std::snprintf(peak_text, sizeof peak_text, "%.3f x", extra_peak);
-      std::printf("%-28s %8.1f %10.0f %10.0f %7.3f %11s %9" PRIu64 "\n",
-                  file.filename().string().c_str(), megabytes, Median(read_speeds),
-                  Median(import_speeds), Median(ratios), peak_text, lines);
+      if (peak_known) std::snprintf(peak_text, sizeof peak_text, "%.1f MiB", extra_peak);
+      // Without a baseline (no buffer of the file's size here) its columns stay empty.
+      char read_text[16] = "-", ratio_text[16] = "-";
+      if (!read_speeds.empty()) {
+        std::snprintf(read_text, sizeof read_text, "%.0f", Median(read_speeds));
+        std::snprintf(ratio_text, sizeof ratio_text, "%.3f", Median(ratios));
+      }
+      std::printf("%-28s %8.1f %10s %10.0f %7s %9.0f %11s %9" PRIu64 "\n",
+                  file.filename().string().c_str(), megabytes, read_text, Median(import_speeds),
+                  ratio_text, Median(sized), peak_text, lines);
       std::fflush(stdout);
       first = false;
     }

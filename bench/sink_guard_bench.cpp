@@ -1,7 +1,8 @@
-// The cost of the guard around every call into the host's sink (plugin/guarded_sink.h), for the
+// The cost of the guard around the calls into the host's sink (plugin/guarded_sink.h), for the
 // Windows build, where Google Benchmark is not built: the import of one text of about 32 MB
-// into a sink that only counts its calls, directly and through the guard, in alternating rounds,
-// fastest round of each. Prints both and their ratio; run it under Wine:
+// into a sink that only counts its calls, directly and under the guard, in alternating rounds
+// (15, or the number given). Prints the fastest round of each, their ratio and the median of
+// the rounds' ratios; run it under Wine:
 //
 //   scripts/with-wine.sh wine build/mingw32/bin/sink_guard_bench.exe
 
@@ -9,13 +10,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/data_file_generator.h"
-#include "import/import_file.h"
+#include "import/line_loop.h"
 #include "plugin/guarded_sink.h"
 
 namespace {
@@ -67,21 +70,41 @@ double Timed(Import import) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::string text = DataText(std::uint64_t{32} << 20);
   CountingSink sink;
-  Plugin::Detail::GuardedSink guarded(&sink);
+  const auto direct_import = [&] {
+    TextInMemory pieces(text, text.size());
+    ImportLines(text.size(), "bench", pieces, static_cast<IImportSink&>(sink));
+  };
+  const auto guarded_import = [&] {
+    Plugin::Detail::GuardSinkCalls(&sink, [&](auto& guarded) {
+      TextInMemory pieces(text, text.size());
+      ImportLines(text.size(), "bench", pieces, guarded);
+    });
+  };
   double direct = 1e9;
   double through_guard = 1e9;
-  for (int round = 0; round < 7; ++round) {
+  std::vector<double> ratios;
+  for (int round = 0; round < rounds; ++round) {
     sink.calls = 0;
-    direct = std::min(direct, Timed([&] { ImportText(text, "bench", &sink); }));
-    through_guard = std::min(through_guard, Timed([&] { ImportText(text, "bench", &guarded); }));
+    // Each round in the other order, so that neither always runs first.
+    const bool guard_first = round % 2 != 0;
+    const double first = Timed([&] { guard_first ? guarded_import() : direct_import(); });
+    const double second = Timed([&] { guard_first ? direct_import() : guarded_import(); });
+    const double this_direct = guard_first ? second : first;
+    const double this_guarded = guard_first ? first : second;
+    direct = std::min(direct, this_direct);
+    through_guard = std::min(through_guard, this_guarded);
+    ratios.push_back(this_guarded / this_direct);
   }
+  std::sort(ratios.begin(), ratios.end());
   const long long calls = sink.calls / 2;
   std::printf(
-      "import of %.1f MB, %lld sink calls: direct %.1f ms, through the guard %.1f ms, ratio "
-      "%.3f, %.1f ns more per call\n",
-      static_cast<double>(text.size()) / (1 << 20), calls, direct * 1e3, through_guard * 1e3,
-      through_guard / direct, (through_guard - direct) * 1e9 / static_cast<double>(calls));
+      "import of %.1f MB, %lld sink calls, %d rounds: direct %.1f ms, under the guard %.1f ms "
+      "(fastest rounds), ratio %.3f, median of the rounds' ratios %.3f, %.1f ns more per call\n",
+      static_cast<double>(text.size()) / (1 << 20), calls, rounds, direct * 1e3,
+      through_guard * 1e3, through_guard / direct, ratios[ratios.size() / 2],
+      (through_guard - direct) * 1e9 / static_cast<double>(calls));
 }

@@ -1,11 +1,14 @@
-// The in-memory part of an import over arbitrary bytes: text-mode translation, the line loop
-// and the record reader. Besides never crashing, the calls must keep the driver's promises to
-// the host: positions grow to exactly the size, one per line, Finish once and last; and they
-// must be, call for call, those of the plainest composition of the text operations.
+// An import over arbitrary bytes: text-mode translation, the line loop and the record reader,
+// in memory and from a data file read through buffers down to one byte, so that every piece's
+// end falls everywhere: in a CR LF, before or after a line feed or an end mark, inside a field.
+// Besides never crashing, the calls must keep the driver's promises to the host: positions
+// grow to exactly the size, one per line, Finish once and last; and they must be, call for
+// call, those of the plainest composition of the text operations.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "import/text_mode.h"
 #include "recording_sink.h"
 #include "reference_import.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ class CheckingSink : public IImportSink {
 
 // The sink calls of an import of text and the text of its out_of_range, if it threw one.
 template <class Import>
-std::vector<std::string> Calls(Import import, const std::string& text) {
+std::vector<std::string> Calls(Import import, std::string_view text) {
   RecordingSink sink;
   try {
     import(text, "fuzz", &sink);
@@ -71,7 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(text.find('\0') == std::string::npos && text.find('\x1A') == std::string::npos);
   // The untranslated bytes too: zero bytes and carriage returns inside lines.
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  Require(Calls(ImportText, bytes) == Calls(ReferenceImport, bytes));
+  const std::vector<std::string> reference = Calls(ReferenceImport, bytes);
+  Require(Calls([](std::string_view t, const std::string& name,
+                   IImportSink* s) { ImportText(t, name, s); },
+                bytes) == reference);
+
+  // The same bytes as a data file, through buffers of a few bytes and of a size that the input
+  // itself picks.
+  static const TempFolder folder("pellim-import-fuzz-");
+  const std::filesystem::path file = folder.Write("fuzz.M", bytes);
+  Require(!file.empty());
+  const std::vector<std::string> reference_of_text = Calls(ReferenceImport, text);
+  const std::size_t picked = size == 0 ? 1 : 1 + data[0] % 64;
+  for (const std::size_t buffer_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, picked}) {
+    Require(Calls([&](std::string_view, const std::string&,
+                      IImportSink* s) { ImportFile(file.wstring(), s, buffer_size); },
+                  bytes) == reference_of_text);
+  }
 
   CheckingSink sink;
   try {

@@ -6,12 +6,15 @@
 #include "text/short_field.h"
 #include "text/text_operations.h"
 
+namespace RecordFields {
 namespace {
 
 // Fields are views into the line: cutting, trimming and reading them copies nothing but the
 // name, which the sink takes zero-terminated.
 constexpr std::size_t kNamePos = 1, kNameLength = 6;
-constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18, kValueLength = 11;
+constexpr std::size_t kValueLength = 11;
+static_assert(kSecondValuePos + kValueLength == kRecordColumns);
+static_assert(kNameLength < sizeof(Name));
 
 // Up to length characters of the line from pos on; a field that starts past the line's end
 // is the import's failure, not an empty field.
@@ -20,66 +23,27 @@ std::string_view Field(std::string_view line, std::size_t pos, std::size_t lengt
   return line.substr(pos, length);
 }
 
-// The trimmed name, zero-terminated for the sink.
-class Name {
- public:
-  explicit Name(std::string_view line) {
-    // Trimmed as TrimSpaces trims, in one word that then holds the name and the zeros after
-    // it, the terminator among them.
-    const std::string_view field = Field(line, kNamePos, kNameLength);
-    const std::uint64_t word = LoadShortField(field.data(), field.size());
-    const UnblankedSpan kept = UnblankedSpanOf(word, field.size());
-    const std::uint64_t name =
-        (word >> (8 * kept.first)) & ((std::uint64_t{1} << (8 * kept.length)) - 1);
-    std::memcpy(text_, &name, sizeof name);
-  }
-  const char* c_str() const { return text_; }
+}  // namespace
 
- private:
-  static_assert(kNameLength < 8);
-  char text_[8];
-};
+Name::Name(std::string_view line) {
+  // Trimmed as TrimSpaces trims, in one word that then holds the name and the zeros after
+  // it, the terminator among them.
+  const std::string_view field = Field(line, kNamePos, kNameLength);
+  const std::uint64_t word = LoadShortField(field.data(), field.size());
+  const UnblankedSpan kept = UnblankedSpanOf(word, field.size());
+  const std::uint64_t name =
+      (word >> (8 * kept.first)) & ((std::uint64_t{1} << (8 * kept.length)) - 1);
+  std::memcpy(text_, &name, sizeof name);
+}
 
 double Value(std::string_view line, std::size_t pos) {
   return ReadNumber(Field(line, pos, kValueLength));
 }
 
-// Kind of a record with two values, 0 for a code that has none.
-std::int32_t KindOf(char code) {
-  switch (code) {
-    case 'G':
-      return 1;
-    case 'I':
-      return 2;
-    case 'K':
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
+}  // namespace RecordFields
 
 ShortLineError::ShortLineError()
     : std::out_of_range(
           "the line is too short for its record (M needs 7 characters, G, I and K need 18)") {}
 
-void ReadRecord(std::string_view line, IImportSink* sink) {
-  if (line.empty()) return;
-  const char code = line[0];
-  if (code == 'M') {
-    sink->SetName(Name(line).c_str());
-    sink->SetValue(Value(line, kFirstValuePos));
-    sink->EndRecord();
-    return;
-  }
-  const std::int32_t kind = KindOf(code);
-  if (kind == 0) return;
-  sink->BeginRecord();
-  sink->SetName(Name(line).c_str());
-  // The host takes the second value first.
-  sink->SetValueB(Value(line, kSecondValuePos));
-  sink->SetValueA(Value(line, kFirstValuePos));
-  sink->SetKind(kind);
-  sink->EndRecord();
-}
+void ReadRecord(std::string_view line, IImportSink* sink) { ReadRecordInto(line, *sink); }

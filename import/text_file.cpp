@@ -10,6 +10,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #else
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,6 +26,11 @@ std::FILE* OpenForReading(const std::wstring& path) {
 }
 
 std::int64_t FileSize(std::FILE* file) { return _filelengthi64(_fileno(file)); }
+
+bool IsDiskFile(std::FILE* file) {
+  struct _stati64 status;
+  return _fstati64(_fileno(file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
 
 #else
 
@@ -78,6 +85,11 @@ std::int64_t FileSize(std::FILE* file) {
   return status.st_size;
 }
 
+bool IsDiskFile(std::FILE* file) {
+  struct stat status;
+  return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 #endif
 
 }  // namespace
@@ -85,6 +97,16 @@ std::int64_t FileSize(std::FILE* file) {
 TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
   if (file_ == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot open the data file");
+  }
+  // The import reads into a buffer of its own; a second one in the stream would only copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  size_known_ = IsDiskFile(file_);
+}
+
+void TextFile::Rewind() {
+  if (std::fseek(file_, 0, SEEK_SET) != 0) {
+    throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
+                            "cannot read the data file");
   }
 }
 

@@ -40,8 +40,17 @@ class TextFile {
   // Every byte from the current position to the end: ReadStream on this file.
   FileBytes ReadAll();
 
+  // Whether the system knows the file's size: a file on a disk, not a pipe or a device. Only
+  // such a file can be read a second time.
+  bool SizeKnown() const { return size_known_; }
+  // Back to the first byte; throws std::system_error when the file cannot be positioned.
+  void Rewind();
+  // The stream, unbuffered: reads go straight into the caller's buffer.
+  std::FILE* stream() const { return file_; }
+
  private:
   std::FILE* file_;
+  bool size_known_ = false;
 };
 
 // Every byte of stream from its current position to its end, in one buffer sized from the

@@ -10,8 +10,10 @@
 // type with the same what() (plugin/msvc_exception.h), and an exception of the host's own sink
 // goes back to the host unchanged, in its own ABI.
 //
-// WithHostSink(sink, body) calls body with the sink the import driver is to see: on i686
-// Windows the host's sink under a guard (plugin/guarded_sink.h).
+// WithHostSink(sink, body) calls body with (a reference to) the sink the import driver is to
+// see: on i686 Windows the host's sink, with one guard around the whole body
+// (plugin/guarded_sink.h); elsewhere the host's sink itself. What
+// the import owns must belong to the frame that calls WithHostSink, not to body's.
 
 #include <utility>
 
@@ -51,10 +53,9 @@ decltype(auto) Boundary(Body&& body) {
 template <class Body>
 void WithHostSink(IImportSink* sink, Body&& body) {
 #ifdef PELLIM_MSVC_EXCEPTIONS
-  Detail::GuardedSink guarded(sink);
-  std::forward<Body>(body)(&guarded);
+  Detail::GuardSinkCalls(sink, std::forward<Body>(body));
 #else
-  std::forward<Body>(body)(sink);
+  std::forward<Body>(body)(*sink);
 #endif
 }
 

@@ -1,18 +1,28 @@
 #pragma once
-// GuardedSink: the host's sink as the import driver sees it on i686 Windows. Each of its
-// thirteen operations calls the host's under a structured-exception guard, so that an exception
-// the host's sink throws, in either ABI, unwinds our frames as a GCC exception (the file closed,
-// the buffer and every string freed) and is raised again, unchanged, at the boundary.
+// The host's sink under one structured-exception guard for the whole import, on i686 Windows.
+//
+// GuardSinkCalls(sink, body) runs body, the part of an import that calls the host's sink, with
+// the sink it is to call (a HostSink&: the driver's line loop calls it by its class, so each
+// call is the host's own call, inline), under one registration on FS:[0]. An exception of the
+// platform's compiler that the host's sink throws, in any of its calls, is taken there: the guard's
+// handler copies it out of the host's frame, the host's own frames are unwound, and every frame of
+// ours between the guard and the sink call is left as it stands, without unwinding. That is sound
+// only because those frames own nothing: the import's file, buffer and strings belong to the
+// caller of GuardSinkCalls (import/import_file.h), whose frame unwinds as usual when the host's
+// exception is thrown on from the guard. One registration per import, so a sink call costs
+// nothing for it.
+//
+// A GCC exception from a MinGW host's sink unwinds our frames as any GCC exception does; the
+// sink the body sees marks it as the host's on the way out (a catch, which costs nothing while
+// nothing is thrown), so that the boundary passes it on unchanged.
 
 #include "abi/import_sink.h"
 #include "plugin/msvc_exception.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 
-#include <bit>
-#include <cstddef>
-#include <cstdint>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "abi/seh_guard.h"
@@ -39,86 +49,62 @@ class HostSinkException {
   HostException msvc_{};
 };
 
-extern "C" std::uint32_t __cdecl pellim_guarded_sink_call(Seh::Handler handler, void* capture,
-                                                          const void* slot, IImportSink* host,
-                                                          std::uint32_t word0, std::uint32_t word1);
-
-class GuardedSink final : public IImportSink {
- public:
-  explicit GuardedSink(IImportSink* host) : host_(host) {}
-
-  void PELLIM_CALL SetSize(std::int32_t size) override { Call<&IImportSink::SetSize>(Word(size)); }
-  void PELLIM_CALL SetPosition(std::int32_t position) override {
-    Call<&IImportSink::SetPosition>(Word(position));
-  }
-  void PELLIM_CALL Finish() override { Call<&IImportSink::Finish>(); }
-  bool PELLIM_CALL CanContinue() override {
-    // A bool comes back in AL; the rest of EAX is whatever the host left there.
-    return (Call<&IImportSink::CanContinue>() & 0xFFu) != 0;
-  }
-  void PELLIM_CALL SetSourceName(const char* name) override {
-    Call<&IImportSink::SetSourceName>(Word(name));
-  }
-  void PELLIM_CALL SetMode(std::int32_t mode) override { Call<&IImportSink::SetMode>(Word(mode)); }
-  void PELLIM_CALL BeginRecord() override { Call<&IImportSink::BeginRecord>(); }
-  void PELLIM_CALL EndRecord() override { Call<&IImportSink::EndRecord>(); }
-  void PELLIM_CALL SetName(const char* name) override { Call<&IImportSink::SetName>(Word(name)); }
-  void PELLIM_CALL SetValue(double value) override {
-    CallWithDouble<&IImportSink::SetValue>(value);
-  }
-  void PELLIM_CALL SetValueA(double value) override {
-    CallWithDouble<&IImportSink::SetValueA>(value);
-  }
-  void PELLIM_CALL SetValueB(double value) override {
-    CallWithDouble<&IImportSink::SetValueB>(value);
-  }
-  void PELLIM_CALL SetKind(std::int32_t kind) override { Call<&IImportSink::SetKind>(Word(kind)); }
-
- private:
-  static std::uint32_t Word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
-  static std::uint32_t Word(const char* text) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text));
-  }
-
-  // A double goes on the stack as two words, the low one first.
-  template <auto kMethod>
-  void CallWithDouble(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    Call<kMethod>(static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32));
-  }
-
-  // The host's function in the slot of its table that kMethod names: GCC's pointer to a virtual
-  // member function holds 1 + the slot's offset in bytes.
-  template <auto kMethod>
-  const void* Slot() const {
-    struct MemberPointer {
-      std::uintptr_t slot_offset_plus_1;
-      std::ptrdiff_t this_adjustment;
-    };
-    const auto member = std::bit_cast<MemberPointer>(kMethod);
-    const auto* table = *reinterpret_cast<const char* const*>(host_);
-    return *reinterpret_cast<const void* const*>(table + member.slot_offset_plus_1 - 1);
-  }
-
-  // The guard keeps a host's exception of the platform's compiler in taken_, which stays empty
-  // while calls return; a GCC exception from the host comes through the guard's frame and is
-  // caught here.
-  template <auto kMethod>
-  std::uint32_t Call(std::uint32_t word0 = 0, std::uint32_t word1 = 0) {
-    std::uint32_t result;
+// The host's sink, each call passed straight on; a GCC exception from it leaves marked.
+class HostSink final : public IImportSink {
+  template <class Method, class... Arguments>
+  auto Pass(Method method, Arguments... arguments) {
     try {
-      result = pellim_guarded_sink_call(&TakeHostException, &taken_, Slot<kMethod>(), host_, word0,
-                                        word1);
+      return (host_->*method)(arguments...);
     } catch (...) {
       throw HostSinkException(std::current_exception());
     }
-    if (taken_.object != nullptr) throw HostSinkException(std::exchange(taken_, HostException{}));
-    return result;
   }
 
+ public:
+  explicit HostSink(IImportSink* host) : host_(host) {}
+
+  void PELLIM_CALL SetSize(std::int32_t size) override { Pass(&IImportSink::SetSize, size); }
+  void PELLIM_CALL SetPosition(std::int32_t position) override {
+    Pass(&IImportSink::SetPosition, position);
+  }
+  void PELLIM_CALL Finish() override { Pass(&IImportSink::Finish); }
+  bool PELLIM_CALL CanContinue() override { return Pass(&IImportSink::CanContinue); }
+  void PELLIM_CALL SetSourceName(const char* name) override {
+    Pass(&IImportSink::SetSourceName, name);
+  }
+  void PELLIM_CALL SetMode(std::int32_t mode) override { Pass(&IImportSink::SetMode, mode); }
+  void PELLIM_CALL BeginRecord() override { Pass(&IImportSink::BeginRecord); }
+  void PELLIM_CALL EndRecord() override { Pass(&IImportSink::EndRecord); }
+  void PELLIM_CALL SetName(const char* name) override { Pass(&IImportSink::SetName, name); }
+  void PELLIM_CALL SetValue(double value) override { Pass(&IImportSink::SetValue, value); }
+  void PELLIM_CALL SetValueA(double value) override { Pass(&IImportSink::SetValueA, value); }
+  void PELLIM_CALL SetValueB(double value) override { Pass(&IImportSink::SetValueB, value); }
+  void PELLIM_CALL SetKind(std::int32_t kind) override { Pass(&IImportSink::SetKind, kind); }
+
+ private:
   IImportSink* host_;
-  HostException taken_{};
 };
+
+template <class Body>
+void GuardSinkCalls(IImportSink* sink, Body&& body) {
+  HostSink host(sink);
+  auto call = [&] { std::forward<Body>(body)(host); };
+  // What the guard's handler took; its object stays null when the copy of the host's exception
+  // could not be made (TakeHostException).
+  HostException taken{};
+  std::exception_ptr error;
+  switch (Seh::RunGuarded(call, &TakeHostException, &taken, error)) {
+    case Seh::kReturned:
+      return;
+    case Seh::kGccException:
+      std::rethrow_exception(error);
+    case Seh::kTaken:
+      // Without memory for the copy the host's exception is destroyed, and the host hears of
+      // the lack of memory instead.
+      if (taken.object == nullptr) throw std::bad_alloc();
+      throw HostSinkException(taken);
+  }
+}
 
 }  // namespace Plugin::Detail
 

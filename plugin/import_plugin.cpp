@@ -35,8 +35,9 @@ void PELLIM_CALL CImportPluginImpl::Import(const wchar_t* path, IImportSink* sin
     // other failed import, before its sink hears anything.
     if (path == nullptr) throw std::invalid_argument("Import: the path is null");
     if (sink == nullptr) throw std::invalid_argument("Import: the sink is null");
-    Plugin::WithHostSink(sink,
-                         [&](IImportSink* guarded) { ImportFile(std::wstring(path), guarded); });
+    // This frame owns the import's file, buffer and names; below it they are only borrowed.
+    DataFileImport import{std::wstring(path)};
+    Plugin::WithHostSink(sink, [&](auto& host) { import.RunInto(host); });
   });
 }
 

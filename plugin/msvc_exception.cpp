@@ -262,9 +262,9 @@ EXCEPTION_DISPOSITION __cdecl TakeHostException(EXCEPTION_RECORD* record, void* 
   // The thrown object lives in the frame that threw it, which the unwinding ends; it moves to
   // our heap until it is raised again at the boundary.
   void* copy = std::malloc(type.size > 0 ? static_cast<std::size_t>(type.size) : 1);
-  // Without memory the host's exception passes on as it is, without our frames' cleanup.
-  if (copy == nullptr) return ExceptionContinueSearch;
-  CopyThrownObject(type, copy, thrown.object);
+  // Without memory for the copy the host's exception ends here (the guard throws
+  // std::bad_alloc in its place), so that the import's resources are still released.
+  if (copy != nullptr) CopyThrownObject(type, copy, thrown.object);
   DestroyThrownObject(*thrown.info, thrown.object);
   *static_cast<HostException*>(Seh::FrameCapture(frame)) = {thrown.magic, copy, thrown.info};
   Seh::UnwindAndResume(frame, record);

@@ -52,8 +52,9 @@ void DescribeCurrentException(Failure& failure) noexcept;
 // stays on the stack until the host's handler has ended and destroyed it.
 [[noreturn]] void RaiseFailure(const Failure& failure);
 
-// The handler for a guard around a call into the host's sink: takes a C++ exception of the
-// platform's compiler into the HostException the guard's capture points at.
+// The handler for the guard around the calls into the host's sink: takes a C++ exception of
+// the platform's compiler into the HostException the guard's capture points at, its object
+// left null when there was no memory for the copy (the host's object is destroyed either way).
 EXCEPTION_DISPOSITION __cdecl TakeHostException(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
                                                 void*);
 

@@ -204,11 +204,29 @@ const Plugin::Msvc::ThrowInfo kRefusalInfo = {0, reinterpret_cast<const void*>(&
   Plugin::Msvc::Raise(Plugin::Msvc::kMagic, &refusal, &kRefusalInfo);
 }
 
+// The same class as a host's runtime would see it if its objects were too large to copy: no
+// memory can be had for a copy, so the module cannot take the exception over.
+const Plugin::Msvc::CatchableType kHugeRefusalType = {
+    0, &g_refusal_name.head, {0, -1, 0}, 0x7FFFFFF0, reinterpret_cast<const void*>(&CopyRefusal)};
+const struct {
+  Plugin::Msvc::CatchableTypeArrayHead head;
+  const Plugin::Msvc::CatchableType* types[1];
+} kHugeRefusalArray = {{1}, {&kHugeRefusalType}};
+const Plugin::Msvc::ThrowInfo kHugeRefusalInfo = {0, reinterpret_cast<const void*>(&DestroyRefusal),
+                                                  nullptr, &kHugeRefusalArray.head};
+
+[[noreturn]] __attribute__((noinline)) void RaiseHugeRefusal() {
+  HostRefusal refusal{kRefusalTable, nullptr, false, {}};
+  refusal.what = refusal.text;
+  ++g_live_refusals;
+  Plugin::Msvc::Raise(Plugin::Msvc::kMagic, &refusal, &kHugeRefusalInfo);
+}
+
 struct GccRefusal {
   int call;
 };
 
-enum class HostKind { kNone, kGcc, kPlatform };
+enum class HostKind { kNone, kGcc, kPlatform, kPlatformTooLargeToCopy };
 
 // Counts its calls and refuses the refuse_at-th, in the way of the host it plays.
 class RefusingSink : public IImportSink {
@@ -242,6 +260,7 @@ class RefusingSink : public IImportSink {
     if (++calls_ != refuse_at_) return;
     if (kind_ == HostKind::kGcc) throw GccRefusal{calls_};
     if (kind_ == HostKind::kPlatform) RaiseRefusal(calls_);
+    if (kind_ == HostKind::kPlatformTooLargeToCopy) RaiseHugeRefusal();
   }
 
   HostKind kind_;
@@ -312,9 +331,33 @@ TEST_F(HostSinkExceptionTest, EveryCallCanRefuseAndTheHostGetsItsOwnExceptionBac
   }
 }
 
-// The guard itself, with no frame of the boundary's around it: while the host's exception
-// unwinds our frames the exception chain is already back where it was, and the same guard
-// serves the next call.
+TEST_F(HostSinkExceptionTest,
+       AHostsExceptionWithoutMemoryForItsCopyArrivesAsBadAllocAndLeaksNothing) {
+  WriteDataFile();
+  const void* const chain = ExceptionChainHead();
+  for (const int k : {1, 4, 9, 20}) {
+    const std::string row = "call " + std::to_string(k);
+    WriteDataFile();
+    RefusingSink sink(HostKind::kPlatformTooLargeToCopy, k);
+    try {
+      Plugin::CallPlugin([&] { plugin_->Import(path_.c_str(), &sink); });
+      ADD_FAILURE() << row << ": the import ended without the refusal";
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      ADD_FAILURE() << row << ": caught " << Describe();
+    }
+    EXPECT_EQ(sink.calls(), k) << row;
+    EXPECT_FALSE(sink.finished()) << row;
+    EXPECT_EQ(g_live_refusals, 0) << row << ": the host's exception destroyed";
+    EXPECT_TRUE(DeleteFileW(path_.c_str()))
+        << row << ": the data file is still open (" << GetLastError() << ")";
+    EXPECT_EQ(ExceptionChainHead(), chain) << row;
+  }
+}
+
+// The guard itself, with no frame of the boundary's around it: a host's exception from any sink
+// call, however deep in the body, leaves the body's frames behind and comes out of the guard
+// with the exception chain already back where it was; the next guard serves the next import.
 TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForTheNextCall) {
   using Operation = void (*)(IImportSink&);
   const Operation operations[] = {
@@ -337,10 +380,13 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
     for (std::size_t k = 0; k < std::size(operations); ++k) {
       const std::string row = std::string(kind == HostKind::kGcc ? "GCC" : "platform") +
                               " host, operation " + std::to_string(k);
-      RefusingSink sink(kind, 1);
-      Plugin::Detail::GuardedSink guarded(&sink);
+      // The sink refuses its third call: two calls return through the guard first.
+      RefusingSink sink(kind, 3);
       try {
-        operations[k](guarded);
+        Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink& guarded) {
+          for (int call = 0; call < 3; ++call) operations[k](guarded);
+          ADD_FAILURE() << row << ": the refused call returned";
+        });
         ADD_FAILURE() << row << ": nothing thrown";
       } catch (Plugin::Detail::HostSinkException& e) {
         EXPECT_EQ(ExceptionChainHead(), chain) << row << ": in the catch";
@@ -350,9 +396,12 @@ TEST(GuardedSinkTest, AHostsExceptionLeavesTheChainWhereItWasAndTheGuardFreeForT
         Plugin::Detail::DiscardHostException(taken);
       }
       EXPECT_EQ(g_live_refusals, 0) << row;
-      // The sink refuses only its first call.
-      EXPECT_NO_THROW(operations[k](guarded)) << row;
-      EXPECT_EQ(sink.calls(), 2) << row;
+      EXPECT_EQ(sink.calls(), 3) << row;
+      // The sink refuses no later call.
+      EXPECT_NO_THROW(Plugin::Detail::GuardSinkCalls(&sink, [&](IImportSink& guarded) {
+        operations[k](guarded);
+      })) << row;
+      EXPECT_EQ(sink.calls(), 4) << row;
       EXPECT_EQ(ExceptionChainHead(), chain) << row;
     }
   }

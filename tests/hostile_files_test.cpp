@@ -187,7 +187,8 @@ TEST_F(HostileFilesTest, LargeAndDegenerateFilesImportWhole) {
 }
 
 // Another writer truncates the file and appends to it all the while it is imported, through
-// its own handle: each import ends with what it read, or throws, and never crashes or hangs.
+// its own handle: each import ends with the whole text whose size it announced and Finish, or
+// with the error of a file that changed, or at a line torn by the truncation; never otherwise.
 TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += "MNAME  " + std::to_string(i) + "\r\n";
@@ -210,7 +211,8 @@ TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
     }
   });
   int finished = 0;
-  int failed = 0;
+  int changed = 0;
+  int torn = 0;
   for (int i = 0; i < 300; ++i) {
     TallySink sink;
     try {
@@ -218,13 +220,14 @@ TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
       ++finished;
       EXPECT_EQ(sink.finishes, 1);
       EXPECT_EQ(sink.position, sink.size);
-    } catch (const std::runtime_error&) {
-      // A read that fails (std::system_error, which derives from it).
-      ++failed;
+    } catch (const std::runtime_error& error) {
+      // The text ended before the size announced: the file was cut meanwhile.
+      ++changed;
+      EXPECT_STREQ(error.what(), "the data file changed while it was imported");
       EXPECT_EQ(sink.finishes, 0);
     } catch (const std::out_of_range& error) {
       // A line torn by the truncation is too short for its record.
-      ++failed;
+      ++torn;
       EXPECT_THAT(error.what(), ::testing::StartsWith("line "));
       EXPECT_EQ(sink.finishes, 0);
     }
@@ -233,9 +236,11 @@ TEST_F(HostileFilesTest, FileChangedWhileImportedEndsCleanly) {
   done = true;
   writer.join();
   EXPECT_GT(rewrites.load(), 0) << "the writer never changed the file";
-  EXPECT_EQ(finished + failed, 300);
-  std::printf("changed while imported: %d finished, %d threw, %d rewrites\n", finished, failed,
-              rewrites.load());
+  EXPECT_EQ(finished + changed + torn, 300);
+  std::printf(
+      "changed while imported: %d finished, %d noticed the change, %d at a torn line, %d "
+      "rewrites\n",
+      finished, changed, torn, rewrites.load());
 }
 
 TEST_F(HostileFilesTest, BaseNameOf255BytesReachesTheSinkWhole) {

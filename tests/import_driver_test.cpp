@@ -1,5 +1,8 @@
 // Import as a host sees it: the module loaded at run time, data files written to a folder of
-// their own, and the whole sequence of sink calls compared.
+// their own, and the whole sequence of sink calls compared. Each test runs through the module
+// and again through the driver itself with buffers of a few bytes, so that the buffer's end
+// falls everywhere in the files: inside a CR LF, before and after a line feed or an end mark,
+// inside a field.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -27,6 +31,7 @@
 #endif
 
 #include "abi/call_plugin.h"
+#include "import/import_file.h"
 #include "platform/atl_exception.h"
 #include "plugin_module.h"
 #include "recording_sink.h"
@@ -60,7 +65,8 @@ Events Join(std::initializer_list<Events> parts) {
   return all;
 }
 
-class ImportDriverTest : public ::testing::Test {
+// The buffer size of the driver to import with; 0: through the module, as a host imports.
+class ImportDriverTest : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override { plugin_ = Module().Create(); }
   void TearDown() override { plugin_->Release(); }
@@ -84,7 +90,11 @@ class ImportDriverTest : public ::testing::Test {
   }
 
   void Import(const std::wstring& path, RecordingSink& sink) {
-    Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
+    if (GetParam() == 0) {
+      Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
+    } else {
+      ImportFile(path, &sink, GetParam());
+    }
   }
 
   TempFolder temp_{"pellim-import-"};
@@ -92,7 +102,7 @@ class ImportDriverTest : public ::testing::Test {
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
 
-TEST_F(ImportDriverTest, WalksTheTextLineByLineWithPositionsUpToTheSize) {
+TEST_P(ImportDriverTest, WalksTheTextLineByLineWithPositionsUpToTheSize) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -125,7 +135,7 @@ TEST_F(ImportDriverTest, WalksTheTextLineByLineWithPositionsUpToTheSize) {
   }
 }
 
-TEST_F(ImportDriverTest, ImportsEveryRecordKind) {
+TEST_P(ImportDriverTest, ImportsEveryRecordKind) {
   // Lines of 30, 18, 21, 29, 6, 0 and 7 bytes, each ended by CR LF.
   const std::string file =
       "GPUMP 11,5        2.25       x\r\n"
@@ -157,7 +167,7 @@ TEST_F(ImportDriverTest, ImportsEveryRecordKind) {
   EXPECT_THAT(sink.events, ElementsAreArray(calls));
 }
 
-TEST_F(ImportDriverTest, SinkThatDeclinesGetsFinishAndNothingOfThatLine) {
+TEST_P(ImportDriverTest, SinkThatDeclinesGetsFinishAndNothingOfThatLine) {
   const std::string file = "MAB    1\nMCD    2\nMEF    3\n";
   RecordingSink first;
   first.StopAtCanContinue(1);
@@ -178,7 +188,7 @@ TEST_F(ImportDriverTest, SinkThatDeclinesGetsFinishAndNothingOfThatLine) {
                             })));
 }
 
-TEST_F(ImportDriverTest, SourceNameIsTheBaseNameInTheNarrowCodePage) {
+TEST_P(ImportDriverTest, SourceNameIsTheBaseNameInTheNarrowCodePage) {
   struct Case {
     std::wstring wide_name;
     std::u8string utf8_name;
@@ -202,7 +212,7 @@ TEST_F(ImportDriverTest, SourceNameIsTheBaseNameInTheNarrowCodePage) {
 }
 
 #ifdef _WIN32
-TEST_F(ImportDriverTest, DriveAndBothSeparatorsStayOutOfTheSourceName) {
+TEST_P(ImportDriverTest, DriveAndBothSeparatorsStayOutOfTheSourceName) {
   std::filesystem::create_directories(folder_ / "sub" / "dir");
   Write(L"sub\\dir\\data.2011.L", u8"sub/dir/data.2011.L", "");
   const std::wstring path = folder_.wstring() + L"\\sub/dir\\data.2011.L";
@@ -214,7 +224,7 @@ TEST_F(ImportDriverTest, DriveAndBothSeparatorsStayOutOfTheSourceName) {
 }
 #endif
 
-TEST_F(ImportDriverTest, PathFailuresComeBeforeAnySinkCall) {
+TEST_P(ImportDriverTest, PathFailuresComeBeforeAnySinkCall) {
   RecordingSink sink;
   try {
     Import(PathOf(std::wstring(256, L'n') + L".L"), sink);
@@ -235,7 +245,7 @@ TEST_F(ImportDriverTest, PathFailuresComeBeforeAnySinkCall) {
   EXPECT_THAT(sink.events, ::testing::IsEmpty());
 }
 
-TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsItsCauseBeforeAnySinkCall) {
+TEST_P(ImportDriverTest, FileThatCannotBeOpenedThrowsItsCauseBeforeAnySinkCall) {
   struct Case {
     const char* what;
     std::wstring path;
@@ -275,7 +285,7 @@ TEST_F(ImportDriverTest, FileThatCannotBeOpenedThrowsItsCauseBeforeAnySinkCall) 
 }
 
 #ifndef _WIN32
-TEST_F(ImportDriverTest, ReadErrorThrowsTheSystemErrorBeforeAnySinkCall) {
+TEST_P(ImportDriverTest, ReadErrorThrowsTheSystemErrorBeforeAnySinkCall) {
   // Every read of this file fails with EIO: that must not pass for an empty data file.
   RecordingSink sink;
   try {
@@ -288,7 +298,7 @@ TEST_F(ImportDriverTest, ReadErrorThrowsTheSystemErrorBeforeAnySinkCall) {
 }
 #endif
 
-TEST_F(ImportDriverTest, SinkExceptionReachesTheHostWithTheCallsBeforeIt) {
+TEST_P(ImportDriverTest, SinkExceptionReachesTheHostWithTheCallsBeforeIt) {
   RecordingSink sink;
   sink.ThrowAt("SetPosition 18");
   EXPECT_THROW(Import(Write("data.L", "MAB    1\nMCD    2\nMEF    3\n"), sink), SinkFailure);
@@ -300,7 +310,7 @@ TEST_F(ImportDriverTest, SinkExceptionReachesTheHostWithTheCallsBeforeIt) {
                            })));
 }
 
-TEST_F(ImportDriverTest, OutOfRangeFromTheSinkPassesWithItsOwnText) {
+TEST_P(ImportDriverTest, OutOfRangeFromTheSinkPassesWithItsOwnText) {
   // The driver names the line only for its own short-line failure.
   struct OutOfRangeSink : RecordingSink {
     void PELLIM_CALL SetValue(double) override { throw std::out_of_range("the sink's own"); }
@@ -313,7 +323,7 @@ TEST_F(ImportDriverTest, OutOfRangeFromTheSinkPassesWithItsOwnText) {
   }
 }
 
-TEST_F(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
+TEST_P(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
   struct Case {
     std::string short_line;
     Events record_calls;  // of the short line, before the failure
@@ -350,7 +360,7 @@ TEST_F(ImportDriverTest, ShortLineEndsTheImportWithOutOfRange) {
 }
 
 #ifndef _WIN32
-TEST_F(ImportDriverTest, FileOfUnknownSizeIsReadToItsEnd) {
+TEST_P(ImportDriverTest, FileOfUnknownSizeIsReadToItsEnd) {
   // A pipe tells no size, so the buffer starts empty and grows, many times, as bytes come.
   const std::filesystem::path fifo = folder_ / "data.L";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -408,12 +418,96 @@ class WritingSink : public RecordingSink {
   std::filesystem::path file_;
 };
 
-TEST_F(ImportDriverTest, OthersMayWriteTheFileDuringTheImport) {
+TEST_P(ImportDriverTest, OthersMayWriteTheFileDuringTheImport) {
   const std::wstring path = Write("data.L", "MAB    1\n");
   WritingSink sink(folder_ / "data.L");
   Import(path, sink);
   EXPECT_TRUE(sink.opened_for_writing);
   EXPECT_THAT(sink.events.back(), "Finish");
 }
+
+// A sink that changes the data file once the import has announced its size, through a handle
+// of its own, as another program of the host's may do: it cuts the file to its first keep
+// bytes, then appends append.
+class ChangingSink : public RecordingSink {
+ public:
+  ChangingSink(std::filesystem::path file, std::size_t keep, std::string append)
+      : file_(std::move(file)), keep_(keep), append_(std::move(append)) {}
+  void PELLIM_CALL SetSize(std::int32_t size) override {
+    RecordingSink::SetSize(size);
+    std::string bytes;
+    {
+      std::ifstream in(file_, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bytes = bytes.substr(0, keep_) + append_;
+#ifdef _WIN32
+    std::FILE* out = _wfsopen(file_.c_str(), L"wb", _SH_DENYNO);
+#else
+    std::FILE* out = std::fopen(file_.c_str(), "wb");
+#endif
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::size_t keep_;
+  std::string append_;
+};
+
+TEST_P(ImportDriverTest, FileThatGrowsDuringTheImportGivesTheTextItsSizeAnnounced) {
+  const std::string file = "MAB    1\r\nMCD    2\r\nMEF    3";
+  const Events calls = Join({
+      Announce(26),
+      Line(9),
+      {"SetName \"AB\"", "SetValue 1", "EndRecord"},
+      Line(18),
+      {"SetName \"CD\"", "SetValue 2", "EndRecord"},
+      Line(26),
+      {"SetName \"EF\"", "SetValue 3", "EndRecord"},
+      {"Finish"},
+  });
+  // Appended: the last line goes on, and more lines follow; the host hears none of it.
+  for (const char* appended : {"4\r\nMGH    5\r\n", "\nMGH    5\r\n", "\r\n"}) {
+    SCOPED_TRACE(appended);
+    const std::wstring path = Write("data.L", file);
+    ChangingSink sink(folder_ / "data.L", file.size(), appended);
+    Import(path, sink);
+    EXPECT_THAT(sink.events, ElementsAreArray(calls));
+  }
+}
+
+TEST_P(ImportDriverTest, FileCutDuringTheImportThrowsWhereTheTextEndsWithoutFinish) {
+  const std::string file = "MAB    1\r\nMCD    2\r\nMEF    3\r\n";
+  struct Case {
+    std::size_t keep;
+    std::string append;
+  };
+  // Cut anywhere, also to nothing and by a byte, or ended early by an end mark written in.
+  const Case cases[] = {{0, ""},  {5, ""},      {11, ""},
+                        {28, ""}, {10, "\x1A"}, {20, std::string(1, '\0')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kept " + std::to_string(c.keep));
+    const std::wstring path = Write("data.L", file);
+    ChangingSink sink(folder_ / "data.L", c.keep, c.append);
+    try {
+      Import(path, sink);
+      ADD_FAILURE() << "the import ended without noticing";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "the data file changed while it was imported");
+    }
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.front(), "SetSize 27");
+    EXPECT_NE(sink.events.back(), "Finish");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, ImportDriverTest, ::testing::Values(0, 1, 2, 3, 7, 64),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return info.param == 0 ? std::string("Module")
+                                                  : "Buffer" + std::to_string(info.param);
+                         });
 
 }  // namespace

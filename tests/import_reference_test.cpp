@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/import_file.h"
@@ -71,7 +73,12 @@ void ExpectSameAsReference(int count) {
   for (int i = 0; i < count && failures < 5; ++i) {
     const std::string text = GeneratedText(random);
     const Outcome expected = Run(ReferenceImport, text);
-    const Outcome actual = Run(ImportText, text);
+    // The text whole, and in pieces as a data file comes through the buffer: lines and
+    // records cut by the pieces' ends anywhere.
+    const std::size_t piece_size = i % 2 == 0 ? SIZE_MAX : static_cast<std::size_t>(1 + i % 40);
+    const Outcome actual = Run([&](std::string_view t, const std::string& name,
+                                   IImportSink* sink) { ImportText(t, name, sink, piece_size); },
+                               text);
     if (actual.events != expected.events || actual.failure != expected.failure) {
       ++failures;
       std::size_t first = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "import/text_mode.h"
@@ -79,6 +80,30 @@ TEST(TextModeTest, AnEndMarkOrALineEndCountsWhereverItStands) {
     TranslateTextMode(bytes);
     EXPECT_EQ(bytes, plain.substr(0, at) + "\n" + plain.substr(at) + "\r");
   }
+}
+
+TEST(TextModeTest, LineEndPairsAreCountedWhereverTheyStandAndAcrossPieces) {
+  // Long enough for the counts kept per step to be summed many times, with pairs at every
+  // position of a step and a CR in the byte before the piece.
+  std::mt19937 random(1251);
+  std::string bytes(100000, 'x');
+  for (char& byte : bytes) {
+    const unsigned pick = random() % 8;
+    byte = pick == 0 ? '\r' : pick == 1 ? '\n' : 'x';
+  }
+  std::size_t expected = 0;
+  for (std::size_t i = 1; i < bytes.size(); ++i)
+    expected += bytes[i - 1] == '\r' && bytes[i] == '\n';
+  for (const std::size_t cut :
+       {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{4081}, std::size_t{65536}}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const bool cr_before = cut > 0 && bytes[cut - 1] == '\r';
+    EXPECT_EQ(CountLineEndPairs(bytes.data(), cut, false) +
+                  CountLineEndPairs(bytes.data() + cut, bytes.size() - cut, cr_before),
+              expected);
+  }
+  EXPECT_EQ(CountLineEndPairs("\n", 1, true), 1u);
+  EXPECT_EQ(CountLineEndPairs("\n", 1, false), 0u);
 }
 
 }  // namespace

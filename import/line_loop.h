@@ -1,0 +1,49 @@
+#pragma once
+// The driver's line loop, from SetSize to Finish, over a text in pieces. A template over the
+// sink's class, so that a sink the caller knows the class of (the plug-in's own guard around the
+// host's sink) is called without a virtual call of ours in between; with IImportSink it is the
+// plain loop.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "import/record_reader.h"
+#include "import/text_lines.h"
+#include "import/text_pieces.h"
+
+// Throws the std::out_of_range a host receives for a line too short for its record.
+[[noreturn]] void ThrowShortLine(std::size_t line_number, const ShortLineError& error);
+// Throws std::length_error when a text of size bytes is longer than a 32-bit size.
+void CheckTextSize(std::uint64_t size);
+
+template <class Sink>
+void ImportLines(std::uint64_t size, const char* source_name, TextPieces& text, Sink& sink) {
+  CheckTextSize(size);
+  sink.SetSize(static_cast<std::int32_t>(size));
+  sink.SetSourceName(source_name);
+  sink.SetMode(0);
+
+  // The position counts every byte consumed, line feeds included, so the last line's
+  // position equals the size and the host's progress completes.
+  TextLines lines(text);
+  std::string_view line;
+  std::size_t end = 0;
+  std::size_t line_number = 0;
+  while (lines.Next(line, end)) {
+    ++line_number;
+    if (!sink.CanContinue()) break;
+    sink.SetPosition(static_cast<std::int32_t>(end));
+    sink.BeginRecord();
+    // Nothing of one line may reach the record begun for the next.
+    sink.SetName("");
+    try {
+      ReadRecordInto(line, sink);
+    } catch (const ShortLineError& error) {
+      // Only the reader's own failure gets the line's number; what the sink throws passes as
+      // it is.
+      ThrowShortLine(line_number, error);
+    }
+  }
+  sink.Finish();
+}
