@@ -48,9 +48,9 @@ void DumpStream::Start(std::int64_t size) {
 bool DumpStream::Take(Record& record) {
   if (!file_begun_) Start(0);
   // Names of ASCII letters and digits read the same in either encoding.
-  bool ascii = true;
-  for (char c : record.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (encoding_ == NameEncoding::kUtf8 && !ascii) {
+  unsigned char high_bits = 0;
+  for (char c : record.name) high_bits |= static_cast<unsigned char>(c);
+  if (encoding_ == NameEncoding::kUtf8 && high_bits >= 0x80) {
     converted_.clear();
     if (!AppendCp1251AsUtf8(record.name, converted_)) {
       unconvertible_line_ = record.line;
@@ -58,7 +58,8 @@ bool DumpStream::Take(Record& record) {
     }
     record.name.swap(converted_);
   }
-  block_.push_back(record);
+  // The sink clears the record for the next one, so its fields move here.
+  block_.push_back(std::move(record));
   ++records_written_;
   if (block_.size() == kRecordsPerBlock) SendBlock();
   return !formatting_failed_;

@@ -1,5 +1,6 @@
 #include "cli/record_fields.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -26,10 +27,19 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 constexpr double kExactScaleLimit = 281474976710656.0;  // 2^48
 constexpr double kRoundingShift = 4503599627370496.0;   // 2^52
 
+constexpr std::array<std::uint64_t, 20> kWholePowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// The count of decimal digits of value: from its bit length (1233 / 4096 is just below
+// log10(2)), one too few at most, which one comparison corrects.
 std::size_t DecimalDigits(std::uint64_t value) {
-  std::size_t digits = 1;
-  for (std::uint64_t bound = 10; digits < 19 && value >= bound; bound *= 10) ++digits;
-  return digits;
+  const auto bits = static_cast<std::size_t>(64 - std::countl_zero(value | 1));
+  const std::size_t guess = (bits * 1233) >> 12;
+  return guess + 1 - (value < kWholePowersOfTen[guess] ? 1 : 0);
 }
 
 // "00" to "99", so that digits are written two at a time.
@@ -56,32 +66,47 @@ char* WriteDigitsBackwards(std::uint64_t& value, std::size_t count, char* end) {
   return end;
 }
 
-// The numbers of a data file have a few decimals, like 1234.56. Their shortest text is found
-// from one product: with K as large as keeps v * 10^K below 2^48, the whole number nearest to
-// it is the digits of any text of at most K decimals that reads back as v, followed by zeros;
-// without those zeros it has the fewest decimals k, and it is the answer when
-// digits / 10^k, correctly rounded as reading the text is, gives v back. That text in the
-// fixed notation, or false when std::to_chars would write something else: the scientific
-// notation when it is shorter, more decimals than K, a value outside the range.
-bool FixedShortest(double value, NumberBuffer& buffer, std::size_t& length) {
-  const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-5) || magnitude >= kExactScaleLimit) return false;
-  std::uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  // magnitude < 2^(binary_exponent + 1); 78913 / 2^18 is just below log10(2).
-  const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
-  const auto decimals = static_cast<std::size_t>(((47 - binary_exponent) * 78913) >> 18);
-  if (decimals >= std::size(kPowersOfTen)) return false;
+// The digits and the count k of decimals of the text with at most `decimals` decimals that
+// reads back as magnitude, when there is one; magnitude * 10^decimals must be below 2^48.
+// With K decimals, the whole number nearest to v * 10^K is the digits of any text of at most
+// K decimals that reads back as v, followed by zeros; without those zeros it has the fewest
+// decimals k, and it is the answer when digits / 10^k, correctly rounded as reading the text
+// is, gives v back.
+bool DigitsOfDecimals(double magnitude, std::size_t decimals, std::uint64_t& digits,
+                      std::size_t& k) {
   const double scaled = magnitude * kPowersOfTen[decimals];
   // Rounds to the nearest whole number, ties to even, as nearbyint does, without a call.
   const double whole = (scaled + kRoundingShift) - kRoundingShift;
   // A whole number that reads back lies within 1/32 + 1/64 of the product.
   if (std::fabs(scaled - whole) > 0.05) return false;
-  auto digits = static_cast<std::uint64_t>(whole);
-  std::size_t k = decimals;
+  digits = static_cast<std::uint64_t>(whole);
+  k = decimals;
   for (; k >= 2 && digits % 100 == 0; k -= 2) digits /= 100;
   if (k >= 1 && digits % 10 == 0) --k, digits /= 10;
-  if (static_cast<double>(digits) / kPowersOfTen[k] != magnitude) return false;
+  return static_cast<double>(digits) / kPowersOfTen[k] == magnitude;
+}
+
+// The numbers of a data file have a few decimals, like 1234.56. Their shortest text is found
+// from one product: most have at most three decimals, tried first; else K is as large as keeps
+// v * 10^K below 2^48, which finds any text of the fixed notation that reads back. That text,
+// or false when std::to_chars would write something else: the scientific notation when it is
+// shorter, more decimals than K, a value outside the range.
+bool FixedShortest(double value, NumberBuffer& buffer, std::size_t& length) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5) || magnitude >= kExactScaleLimit) return false;
+  std::uint64_t digits = 0;
+  std::size_t k = 0;
+  constexpr std::size_t kFewDecimals = 3;
+  if (!(magnitude >= 1e-3 && magnitude * kPowersOfTen[kFewDecimals] < kExactScaleLimit &&
+        DigitsOfDecimals(magnitude, kFewDecimals, digits, k))) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    // magnitude < 2^(binary_exponent + 1); 78913 / 2^18 is just below log10(2).
+    const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
+    const auto decimals = static_cast<std::size_t>(((47 - binary_exponent) * 78913) >> 18);
+    if (decimals >= std::size(kPowersOfTen)) return false;
+    if (!DigitsOfDecimals(magnitude, decimals, digits, k)) return false;
+  }
 
   const std::size_t digit_count = DecimalDigits(digits);
   // Significant digits, and the exponent of the first, for the scientific form's length.

@@ -80,7 +80,15 @@ void PELLIM_CALL RecordSink::EndRecord() {
 }
 
 void PELLIM_CALL RecordSink::SetName(const char* name) {
-  current_.name = name != nullptr ? name : "";
+  // Every line begins with an empty name, which needs neither a length nor a copy.
+  if (name == nullptr || name[0] == '\0') {
+    current_.name.clear();
+    return;
+  }
+  // A record's name is a few bytes: counted here rather than by a call into the C runtime.
+  std::size_t length = 1;
+  while (name[length] != '\0') ++length;
+  current_.name.assign(name, length);
 }
 void PELLIM_CALL RecordSink::SetValue(double value) { current_.value = value; }
 void PELLIM_CALL RecordSink::SetValueA(double value) { current_.value_a = value; }
