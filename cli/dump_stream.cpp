@@ -13,7 +13,7 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 }  // namespace
 
 DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* out)
-    : writer_(writer), encoding_(encoding), out_(out) {
+    : encoding_(encoding), out_(out), writer_(writer) {
   pending_.reserve(kFlushSize + 4096);
   writer_.Begin(pending_);
   block_.reserve(kRecordsPerBlock);

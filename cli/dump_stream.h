@@ -28,6 +28,7 @@ namespace pellim_cli {
 
 inline constexpr std::size_t kRecordsPerBlock = 2048;
 inline constexpr std::size_t kBlocksInFlight = 8;
+inline constexpr std::size_t kCacheLine = 64;
 
 class DumpStream final : public RecordConsumer {
  public:
@@ -66,9 +67,12 @@ class DumpStream final : public RecordConsumer {
   void Work();
   void WritePending();
 
+  // Each thread's members on cache lines of their own: the import's thread writes its members
+  // with every record, and a line that both threads used would pass between their processors
+  // as often.
+
   // The import's thread.
-  RecordWriter& writer_;
-  NameEncoding encoding_;
+  alignas(kCacheLine) NameEncoding encoding_;
   std::FILE* out_;
   std::string converted_;
   std::string file_;
@@ -79,7 +83,7 @@ class DumpStream final : public RecordConsumer {
   bool formatting_failed_ = false;
 
   // Shared, under mutex_.
-  std::mutex mutex_;
+  alignas(kCacheLine) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
   std::vector<std::vector<Record>> spare_blocks_;
@@ -89,6 +93,7 @@ class DumpStream final : public RecordConsumer {
   std::exception_ptr failure_;
 
   // The formatting thread.
+  alignas(kCacheLine) RecordWriter& writer_;
   OutputText pending_;
   std::thread worker_;
 };

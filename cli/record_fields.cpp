@@ -10,23 +10,6 @@ namespace pellim_cli {
 
 namespace {
 
-#if FLT_EVAL_METHOD != 0
-
-// The rounding and the read-back test below need arithmetic rounded to double at every step,
-// which the x87 registers of a 32-bit build do not give; there std::to_chars does it all.
-bool FixedShortest(double, NumberBuffer&, std::size_t&) { return false; }
-
-#else
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Below 2^48 a product v * 10^k is within 1/64 of its exact value, and the values that read
-// back as v, scaled by 10^k, span less than 1/16: at most one whole number.
-constexpr double kExactScaleLimit = 281474976710656.0;  // 2^48
-constexpr double kRoundingShift = 4503599627370496.0;   // 2^52
-
 constexpr std::array<std::uint64_t, 20> kWholePowersOfTen = [] {
   std::array<std::uint64_t, 20> powers{};
   powers[0] = 1;
@@ -65,6 +48,23 @@ char* WriteDigitsBackwards(std::uint64_t& value, std::size_t count, char* end) {
   }
   return end;
 }
+
+#if FLT_EVAL_METHOD != 0
+
+// The rounding and the read-back test below need arithmetic rounded to double at every step,
+// which the x87 registers of a 32-bit build do not give; there std::to_chars does it all.
+bool FixedShortest(double, NumberBuffer&, std::size_t&) { return false; }
+
+#else
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Below 2^48 a product v * 10^k is within 1/64 of its exact value, and the values that read
+// back as v, scaled by 10^k, span less than 1/16: at most one whole number.
+constexpr double kExactScaleLimit = 281474976710656.0;  // 2^48
+constexpr double kRoundingShift = 4503599627370496.0;   // 2^52
 
 // The digits and the count k of decimals of the text with at most `decimals` decimals that
 // reads back as magnitude, when there is one; magnitude * 10^decimals must be below 2^48.
@@ -149,6 +149,13 @@ std::string_view NumberText(double value, NumberBuffer& buffer) {
 }
 
 std::string_view IntegerText(std::int64_t value, NumberBuffer& buffer) {
+  // Line numbers and kinds: digits written two at a time, no sign to think of.
+  if (value >= 0) {
+    auto digits = static_cast<std::uint64_t>(value);
+    const std::size_t count = DecimalDigits(digits);
+    WriteDigitsBackwards(digits, count, buffer.data() + count);
+    return std::string_view(buffer.data(), count);
+  }
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }

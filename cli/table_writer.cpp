@@ -99,6 +99,8 @@ class TableWriter final : public RecordWriter {
     for (std::size_t i = 0; i < row.size(); ++i) room += 2 + row[i].size() + widths_[i];
     char* const start = out.Room(room);
     char* p = start;
+    // Only blanks follow the end of the last field that has any text.
+    char* text_end = start;
     for (std::size_t i = 0; i < row.size(); ++i) {
       // Only the file and the name can hold characters of more than one byte.
       const std::size_t width = i == 0   ? first_width
@@ -109,8 +111,11 @@ class TableWriter final : public RecordWriter {
       if (i > 0) p = Blanks(p, 2);
       if (RightAligned(i)) p = Blanks(p, pad);
       p = OutputText::Copy(p, row[i]);
+      if (!row[i].empty()) text_end = p;
       if (!RightAligned(i)) p = Blanks(p, pad);
     }
+    // The row ends without blanks; the text may end with some of its own.
+    p = text_end;
     while (p > start && p[-1] == ' ') --p;
     *p++ = '\n';
     out.Commit(p);
