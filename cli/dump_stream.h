@@ -43,6 +43,8 @@ class DumpStream final : public RecordConsumer {
   void BeginFile(std::string_view file);
   void Start(std::int64_t size) override;
   bool Take(Record& record) override;
+  // The next place of the current block: the sink builds the record there.
+  Record* NextRecord() override { return &block_[block_size_]; }
   // After each file's import: the end of its table, then everything written out, so a message
   // that follows comes after it. Rethrows what the formatting thread met (out of memory).
   void EndFile(bool show_if_empty);
@@ -58,7 +60,10 @@ class DumpStream final : public RecordConsumer {
     std::string file;
     std::int64_t size = 0;
     bool show_if_empty = false;
+    // A block: kRecordsPerBlock records, of which the first count hold the file's. Its
+    // records stay made from one use to the next, so that filling it makes no record anew.
     std::vector<Record> records;
+    std::size_t count = 0;
   };
 
   void Send(Item item);
@@ -80,6 +85,7 @@ class DumpStream final : public RecordConsumer {
   std::optional<std::int64_t> unconvertible_line_;
   std::int64_t records_written_ = 0;
   std::vector<Record> block_;
+  std::size_t block_size_ = 0;
   bool formatting_failed_ = false;
 
   // Shared, under mutex_.
