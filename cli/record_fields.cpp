@@ -79,11 +79,13 @@ bool DigitsOfDecimals(double magnitude, std::size_t decimals, std::uint64_t& dig
   const double whole = (scaled + kRoundingShift) - kRoundingShift;
   // A whole number that reads back lies within 1/32 + 1/64 of the product.
   if (std::fabs(scaled - whole) > 0.05) return false;
-  digits = static_cast<std::uint64_t>(whole);
+  // Below 2^48 both ways between the double and the integer are exact; through a signed
+  // integer they are one instruction each.
+  digits = static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
   k = decimals;
   for (; k >= 2 && digits % 100 == 0; k -= 2) digits /= 100;
   if (k >= 1 && digits % 10 == 0) --k, digits /= 10;
-  return static_cast<double>(digits) / kPowersOfTen[k] == magnitude;
+  return static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[k] == magnitude;
 }
 
 // The numbers of a data file have a few decimals, like 1234.56. Their shortest text is found
