@@ -19,8 +19,10 @@ constexpr std::array<std::uint64_t, 20> kWholePowersOfTen = [] {
 
 // The count of decimal digits of value: from its bit length (1233 / 4096 is just below
 // log10(2)), one too few at most, which one comparison corrects.
+// Zero has one digit, as one has.
 std::size_t DecimalDigits(std::uint64_t value) {
-  const auto bits = static_cast<std::size_t>(64 - std::countl_zero(value | 1));
+  value |= 1;
+  const auto bits = static_cast<std::size_t>(64 - std::countl_zero(value));
   const std::size_t guess = (bits * 1233) >> 12;
   return guess + 1 - (value < kWholePowersOfTen[guess] ? 1 : 0);
 }
@@ -88,27 +90,55 @@ bool DigitsOfDecimals(double magnitude, std::size_t decimals, std::uint64_t& dig
   return static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[k] == magnitude;
 }
 
-// The numbers of a data file have a few decimals, like 1234.56. Their shortest text is found
-// from one product: most have at most three decimals, tried first; else K is as large as keeps
-// v * 10^K below 2^48, which finds any text of the fixed notation that reads back. That text,
+// Most numbers of a data file have one to three decimals, like 1234.56: their text is read off
+// the whole number nearest to v * 1000 (see DigitsOfDecimals), and with a decimal at all the
+// fixed notation is never longer than the scientific one here (v >= 0.001 keeps the leading
+// zeros of the fraction at two). False, with nothing written, for any other value, whole
+// numbers among them.
+bool FewDecimalsText(double value, double magnitude, NumberBuffer& buffer, std::size_t& length) {
+  if (!(magnitude >= 1e-3 && magnitude < kExactScaleLimit / 1000)) return false;
+  const double scaled = magnitude * 1000;
+  const double whole = (scaled + kRoundingShift) - kRoundingShift;
+  if (std::fabs(scaled - whole) > 0.05) return false;
+  const auto thousandths = static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
+  std::uint64_t integer = thousandths / 1000;
+  const auto fraction = static_cast<std::uint32_t>(thousandths % 1000);
+  if (fraction == 0) return false;
+  const std::size_t k = fraction % 100 == 0 ? 1 : fraction % 10 == 0 ? 2 : 3;
+  std::uint64_t decimals = k == 1 ? fraction / 100 : k == 2 ? fraction / 10 : fraction;
+  const std::uint64_t digits = integer * kWholePowersOfTen[k] + decimals;
+  if (static_cast<double>(static_cast<std::int64_t>(digits)) / kPowersOfTen[k] != magnitude) {
+    return false;
+  }
+  char* out = buffer.data();
+  if (std::signbit(value)) *out++ = '-';
+  const std::size_t integer_digits = DecimalDigits(integer);
+  char* const point = out + integer_digits;
+  WriteDigitsBackwards(integer, integer_digits, point);
+  *point = '.';
+  char* const end = point + 1 + k;
+  WriteDigitsBackwards(decimals, k, end);
+  length = static_cast<std::size_t>(end - buffer.data());
+  return true;
+}
+
+// The shortest text of any other value in the fixed notation: K is as large as keeps
+// v * 10^K below 2^48, which finds any text of at most K decimals that reads back. That text,
 // or false when std::to_chars would write something else: the scientific notation when it is
 // shorter, more decimals than K, a value outside the range.
 bool FixedShortest(double value, NumberBuffer& buffer, std::size_t& length) {
   const double magnitude = std::fabs(value);
+  if (FewDecimalsText(value, magnitude, buffer, length)) return true;
   if (!(magnitude >= 1e-5) || magnitude >= kExactScaleLimit) return false;
+  std::uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  // magnitude < 2^(binary_exponent + 1); 78913 / 2^18 is just below log10(2).
+  const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
+  const auto decimals = static_cast<std::size_t>(((47 - binary_exponent) * 78913) >> 18);
+  if (decimals >= std::size(kPowersOfTen)) return false;
   std::uint64_t digits = 0;
   std::size_t k = 0;
-  constexpr std::size_t kFewDecimals = 3;
-  if (!(magnitude >= 1e-3 && magnitude * kPowersOfTen[kFewDecimals] < kExactScaleLimit &&
-        DigitsOfDecimals(magnitude, kFewDecimals, digits, k))) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    // magnitude < 2^(binary_exponent + 1); 78913 / 2^18 is just below log10(2).
-    const int binary_exponent = static_cast<int>(bits >> 52) - 1023;
-    const auto decimals = static_cast<std::size_t>(((47 - binary_exponent) * 78913) >> 18);
-    if (decimals >= std::size(kPowersOfTen)) return false;
-    if (!DigitsOfDecimals(magnitude, decimals, digits, k)) return false;
-  }
+  if (!DigitsOfDecimals(magnitude, decimals, digits, k)) return false;
 
   const std::size_t digit_count = DecimalDigits(digits);
   // Significant digits, and the exponent of the first, for the scientific form's length.
