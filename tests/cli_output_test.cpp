@@ -105,8 +105,9 @@ TEST(FormatNumberTest, WritesWhatToCharsWrites) {
 TEST(IntegerTextTest, WritesWhatToCharsWrites) {
   std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
                                       std::numeric_limits<std::int64_t>::min(), -1};
-  for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10) {
+  for (std::int64_t power = 1;; power *= 10) {
     values.insert(values.end(), {power - 1, power, power + 1, -power});
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
   }
   for (const std::int64_t value : values) {
     char expected[32];
