@@ -192,11 +192,13 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
 
   const double memory_goal = 1.1 * static_cast<double>(file_size) + 32.0 * (1 << 20);
   std::printf(
-      "data file: %.1f MiB, %d rounds: best time, median of the rounds' ratios of throughput to "
-      "the import's; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
+      "data file: %.1f MiB, %d rounds; the goals are judged on the median of the rounds' ratios of "
+      "throughput to the import's; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
       file_mb, rounds, memory_goal / (1 << 20));
-  std::printf("| run | time | MiB/s | ratio to import | goal | peak memory | x file |\n");
-  std::printf("|---|---:|---:|---:|---|---:|---:|\n");
+  std::printf(
+      "| run | best time | MiB/s | ratio of best times | ratio to import (median) | goal | peak "
+      "memory | x file |\n");
+  std::printf("|---|---:|---:|---:|---:|---|---:|---:|\n");
   bool all_met = true;
   for (const Run& run : runs) {
     const double rate = file_mb / run.best.seconds;
@@ -213,8 +215,8 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
       std::snprintf(goal, sizeof goal, ">= %.1f %s, memory %s", run.goal_ratio,
                     speed_met ? "met" : "NOT MET", memory_met ? "met" : "NOT MET");
     }
-    std::printf("| %s | %.2f s | %.0f | %.2f | %s | %.0f MiB | %.2f |\n", run.label,
-                run.best.seconds, rate, ratio, goal,
+    std::printf("| %s | %.2f s | %.0f | %.2f | %.2f | %s | %.0f MiB | %.2f |\n", run.label,
+                run.best.seconds, rate, runs[0].best.seconds / run.best.seconds, ratio, goal,
                 static_cast<double>(run.best.peak_bytes) / (1 << 20),
                 static_cast<double>(run.best.peak_bytes) / static_cast<double>(file_size));
   }
