@@ -7,7 +7,9 @@
 // (loading the module through CreatePluginOblen, as pellim does) and pellim for each dump, its
 // output going to a file. The time is the wall time, the best of the rounds; the memory is the
 // peak resident size the system reports for that process (wait4). The rounds take turns, so a
-// burst of load from elsewhere falls on all of them alike.
+// burst of load from elsewhere falls on all of them alike, and each dump's ratio to the import
+// is that of its own round, the median of the rounds printed: on a shared machine the load
+// moves between rounds more than within one.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,7 +140,13 @@ struct Run {
   std::vector<std::string> arguments;
   double goal_ratio;  // of the import's throughput; 0 for the import itself
   Measurement best{1e30, 0};
+  std::vector<double> seconds{};  // of each round
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 int Benchmark(int megabytes, int rounds, const fs::path& folder) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -171,6 +179,7 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
   for (int round = 0; round < rounds; ++round) {
     for (Run& run : runs) {
       const Measurement m = RunProgram(run.arguments, out);
+      run.seconds.push_back(m.seconds);
       run.best.seconds = std::min(run.best.seconds, m.seconds);
       run.best.peak_bytes = std::max(run.best.peak_bytes, m.peak_bytes);
       // The CSV has a header and one line per record: the dump lost nothing.
@@ -183,15 +192,21 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
 
   const double memory_goal = 1.1 * static_cast<double>(file_size) + 32.0 * (1 << 20);
   std::printf(
-      "data file: %.1f MiB, best of %d rounds; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
+      "data file: %.1f MiB, %d rounds; the goals are judged on the median of the rounds' ratios of "
+      "throughput to the import's; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
       file_mb, rounds, memory_goal / (1 << 20));
-  std::printf("| run | time | MiB/s | ratio to import | goal | peak memory | x file |\n");
-  std::printf("|---|---:|---:|---:|---|---:|---:|\n");
-  const double import_rate = file_mb / runs[0].best.seconds;
+  std::printf(
+      "| run | best time | MiB/s | ratio of best times | ratio to import (median) | goal | peak "
+      "memory | x file |\n");
+  std::printf("|---|---:|---:|---:|---:|---|---:|---:|\n");
   bool all_met = true;
   for (const Run& run : runs) {
     const double rate = file_mb / run.best.seconds;
-    const double ratio = rate / import_rate;
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < run.seconds.size(); ++round) {
+      ratios.push_back(runs[0].seconds[round] / run.seconds[round]);
+    }
+    const double ratio = Median(ratios);
     const bool memory_met = static_cast<double>(run.best.peak_bytes) <= memory_goal;
     const bool speed_met = ratio >= run.goal_ratio;
     all_met = all_met && memory_met && speed_met;
@@ -200,8 +215,8 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
       std::snprintf(goal, sizeof goal, ">= %.1f %s, memory %s", run.goal_ratio,
                     speed_met ? "met" : "NOT MET", memory_met ? "met" : "NOT MET");
     }
-    std::printf("| %s | %.2f s | %.0f | %.2f | %s | %.0f MiB | %.2f |\n", run.label,
-                run.best.seconds, rate, ratio, goal,
+    std::printf("| %s | %.2f s | %.0f | %.2f | %.2f | %s | %.0f MiB | %.2f |\n", run.label,
+                run.best.seconds, rate, runs[0].best.seconds / run.best.seconds, ratio, goal,
                 static_cast<double>(run.best.peak_bytes) / (1 << 20),
                 static_cast<double>(run.best.peak_bytes) / static_cast<double>(file_size));
   }
@@ -213,7 +228,7 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--import") return ImportIntoCountingSink(argv[2]);
   int megabytes = 128;
-  int rounds = 3;
+  int rounds = 5;
   fs::path folder = fs::temp_directory_path() / ("pellim-dump-bench-" + std::to_string(getpid()));
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];

@@ -3,9 +3,20 @@
 // them on, so the difference is the parsing alone plus ParseNumber's rewrite. The fields of a
 // generated data file, many and in no order a branch predictor could learn, show what the
 // import meets; ReadNumber is how the record reader reads them, straight from the line.
+//
+// Before the benchmarks run, every generated field is checked to read bit for bit as atof
+// reads its rewritten text, under the "C" locale and under one whose decimal point is ','
+// (when one is installed). After them, the goal's ratio is taken in rounds that time
+// ReadNumber and atof on the generated fields in turns, so that both see the same load, and
+// its median is printed.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +122,82 @@ void BM_AtofOfGeneratedFields(benchmark::State& state) {
 }
 BENCHMARK(BM_AtofOfGeneratedFields);
 
+// Every generated field, read by ReadNumber and by ParseNumber, against atof of the text
+// that ParseNumber rewrites it to, bit for bit. The number of differing fields.
+int CountDifferencesFromAtof() {
+  int differences = 0;
+  for (const std::string& field : GeneratedFields()) {
+    std::string rewritten = field;
+    const double parsed = ParseNumber(rewritten);
+    const auto reference = std::bit_cast<std::uint64_t>(std::atof(rewritten.c_str()));
+    if (std::bit_cast<std::uint64_t>(parsed) != reference ||
+        std::bit_cast<std::uint64_t>(ReadNumber(field)) != reference) {
+      if (differences++ < 5)
+        std::fprintf(stderr, "field \"%s\" differs from atof\n", field.c_str());
+    }
+  }
+  return differences;
+}
+
+// Checks the values under "C" and under a ',' locale; false when any field differs.
+bool ValuesAreAtofs() {
+  std::setlocale(LC_NUMERIC, "C");
+  int differences = CountDifferencesFromAtof();
+  const char* comma_locale = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE", "ru_RU"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr && std::localeconv()->decimal_point[0] == ',') {
+      comma_locale = name;
+      break;
+    }
+  }
+  if (comma_locale != nullptr) differences += CountDifferencesFromAtof();
+  std::setlocale(LC_NUMERIC, "C");
+  std::printf("%zu generated fields: %s atof's value, under \"C\" and %s\n",
+              GeneratedFields().size(), differences == 0 ? "every one reads as" : "NOT all read as",
+              comma_locale != nullptr ? comma_locale : "no ',' locale (none installed)");
+  return differences == 0;
+}
+
+// ReadNumber against atof on the generated fields, in rounds that take turns: the median of
+// the rounds' ratios of atof's time to ReadNumber's.
+void PrintGoalRatio(int rounds) {
+  using Clock = std::chrono::steady_clock;
+  const std::vector<std::string>& fields = GeneratedFields();
+  std::vector<std::string> rewritten = fields;
+  for (std::string& field : rewritten) ParseNumber(field);
+  std::vector<double> ratios, read_ns, atof_ns;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = Clock::now();
+    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field));
+    const auto between = Clock::now();
+    for (const std::string& field : rewritten) {
+      benchmark::DoNotOptimize(std::atof(field.c_str()));
+    }
+    const auto end = Clock::now();
+    const double count = static_cast<double>(fields.size());
+    read_ns.push_back(std::chrono::duration<double, std::nano>(between - start).count() / count);
+    atof_ns.push_back(std::chrono::duration<double, std::nano>(end - between).count() / count);
+    ratios.push_back(atof_ns.back() / read_ns.back());
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double ratio = median(ratios);
+  std::printf(
+      "ReadNumber %.1f ns, atof %.1f ns a generated field (medians of %d rounds in turns): "
+      "ReadNumber = %.2f x atof, goal >= 10 %s\n",
+      median(read_ns), median(atof_ns), rounds, ratio, ratio >= 10 ? "met" : "NOT MET");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!ValuesAreAtofs()) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintGoalRatio(21);
+  return 0;
+}

@@ -13,10 +13,10 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 }  // namespace
 
 DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* out)
-    : writer_(writer), encoding_(encoding), out_(out) {
+    : encoding_(encoding), out_(out), writer_(writer) {
   pending_.reserve(kFlushSize + 4096);
   writer_.Begin(pending_);
-  block_.reserve(kRecordsPerBlock);
+  block_.resize(kRecordsPerBlock);
   worker_ = std::thread([this] { Work(); });
 }
 
@@ -48,9 +48,9 @@ void DumpStream::Start(std::int64_t size) {
 bool DumpStream::Take(Record& record) {
   if (!file_begun_) Start(0);
   // Names of ASCII letters and digits read the same in either encoding.
-  bool ascii = true;
-  for (char c : record.name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (encoding_ == NameEncoding::kUtf8 && !ascii) {
+  unsigned char high_bits = 0;
+  for (char c : record.name) high_bits |= static_cast<unsigned char>(c);
+  if (encoding_ == NameEncoding::kUtf8 && high_bits >= 0x80) {
     converted_.clear();
     if (!AppendCp1251AsUtf8(record.name, converted_)) {
       unconvertible_line_ = record.line;
@@ -58,9 +58,11 @@ bool DumpStream::Take(Record& record) {
     }
     record.name.swap(converted_);
   }
-  block_.push_back(record);
+  // A record the sink built in its place stays there; any other moves in.
+  if (Record& place = block_[block_size_]; &place != &record) place = std::move(record);
+  ++block_size_;
   ++records_written_;
-  if (block_.size() == kRecordsPerBlock) SendBlock();
+  if (block_size_ == kRecordsPerBlock) SendBlock();
   return !formatting_failed_;
 }
 
@@ -76,17 +78,19 @@ void DumpStream::EndFile(bool show_if_empty) {
 }
 
 void DumpStream::SendBlock() {
-  if (block_.empty()) return;
+  if (block_size_ == 0) return;
   Item item;
   item.kind = Item::kRecords;
   item.records = std::move(block_);
+  item.count = block_size_;
+  block_size_ = 0;
   std::unique_lock lock(mutex_);
   // The import waits here while the formatting is behind, so memory stays bounded.
   changed_.wait(lock, [&] { return blocks_in_flight_ < kBlocksInFlight || failure_; });
   if (failure_) {
     // Nothing more can be written: the import stops, and EndFile says why.
     formatting_failed_ = true;
-    block_.clear();
+    block_ = std::move(item.records);
     return;
   }
   ++blocks_in_flight_;
@@ -95,7 +99,7 @@ void DumpStream::SendBlock() {
     block_ = std::move(spare_blocks_.back());
     spare_blocks_.pop_back();
   } else {
-    block_.reserve(kRecordsPerBlock);
+    block_.resize(kRecordsPerBlock);
   }
   lock.unlock();
   changed_.notify_all();
@@ -130,8 +134,8 @@ void DumpStream::Work() {
           writer_.BeginFile(item.file, item.size, pending_);
           break;
         case Item::kRecords:
-          for (const Record& record : item.records) {
-            writer_.Write(record, pending_);
+          for (std::size_t i = 0; i < item.count; ++i) {
+            writer_.Write(item.records[i], pending_);
             if (pending_.size() >= kFlushSize) WritePending();
           }
           break;
@@ -150,7 +154,6 @@ void DumpStream::Work() {
     lock.lock();
     if (item.kind == Item::kRecords) {
       --blocks_in_flight_;
-      item.records.clear();
       spare_blocks_.push_back(std::move(item.records));
     }
     busy_ = false;

@@ -28,6 +28,7 @@ namespace pellim_cli {
 
 inline constexpr std::size_t kRecordsPerBlock = 2048;
 inline constexpr std::size_t kBlocksInFlight = 8;
+inline constexpr std::size_t kCacheLine = 64;
 
 class DumpStream final : public RecordConsumer {
  public:
@@ -42,6 +43,8 @@ class DumpStream final : public RecordConsumer {
   void BeginFile(std::string_view file);
   void Start(std::int64_t size) override;
   bool Take(Record& record) override;
+  // The next place of the current block: the sink builds the record there.
+  Record* NextRecord() override { return &block_[block_size_]; }
   // After each file's import: the end of its table, then everything written out, so a message
   // that follows comes after it. Rethrows what the formatting thread met (out of memory).
   void EndFile(bool show_if_empty);
@@ -57,7 +60,10 @@ class DumpStream final : public RecordConsumer {
     std::string file;
     std::int64_t size = 0;
     bool show_if_empty = false;
+    // A block: kRecordsPerBlock records, of which the first count hold the file's. Its
+    // records stay made from one use to the next, so that filling it makes no record anew.
     std::vector<Record> records;
+    std::size_t count = 0;
   };
 
   void Send(Item item);
@@ -66,9 +72,12 @@ class DumpStream final : public RecordConsumer {
   void Work();
   void WritePending();
 
+  // Each thread's members on cache lines of their own: the import's thread writes its members
+  // with every record, and a line that both threads used would pass between their processors
+  // as often.
+
   // The import's thread.
-  RecordWriter& writer_;
-  NameEncoding encoding_;
+  alignas(kCacheLine) NameEncoding encoding_;
   std::FILE* out_;
   std::string converted_;
   std::string file_;
@@ -76,10 +85,11 @@ class DumpStream final : public RecordConsumer {
   std::optional<std::int64_t> unconvertible_line_;
   std::int64_t records_written_ = 0;
   std::vector<Record> block_;
+  std::size_t block_size_ = 0;
   bool formatting_failed_ = false;
 
   // Shared, under mutex_.
-  std::mutex mutex_;
+  alignas(kCacheLine) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> queue_;
   std::vector<std::vector<Record>> spare_blocks_;
@@ -89,6 +99,7 @@ class DumpStream final : public RecordConsumer {
   std::exception_ptr failure_;
 
   // The formatting thread.
+  alignas(kCacheLine) RecordWriter& writer_;
   OutputText pending_;
   std::thread worker_;
 };

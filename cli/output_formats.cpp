@@ -82,11 +82,15 @@ class CsvWriter final : public RecordWriter {
 // Whether text goes into a JSON string unchanged: well-formed UTF-8 of at most three bytes a
 // character, without quotes, backslashes or control characters. Anything else is left to the
 // library, which escapes it or refuses it.
+bool IsPlainJsonByte(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
 bool IsPlainJsonText(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
-      if (lead < 0x20 || lead == '"' || lead == '\\') return false;
+      if (!IsPlainJsonByte(lead)) return false;
       ++i;
       continue;
     }
@@ -148,7 +152,7 @@ class JsonLinesWriter final : public RecordWriter {
     p = OutputText::Copy(p, IntegerText(record.line, buffer));
     p = OutputText::Copy(p, ",\"code\":");
     const char code[] = {'"', record.code, '"'};
-    if (IsPlainJsonText(std::string_view(&record.code, 1))) {
+    if (IsPlainJsonByte(static_cast<unsigned char>(record.code))) {
       p = OutputText::Copy(p, std::string_view(code, 3));
     } else {
       p = OutputText::Copy(p, nlohmann::json(std::string(1, record.code)).dump());

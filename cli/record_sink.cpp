@@ -23,9 +23,15 @@ RecordSink::RecordSink(const std::atomic<bool>& interrupted, ImportProgress* pro
                        RecordConsumer& consumer)
     : interrupted_(interrupted), progress_(progress), consumer_(consumer) {}
 
+void RecordSink::UseNextRecord() {
+  Record* next = consumer_.NextRecord();
+  current_ = next != nullptr ? next : &own_;
+}
+
 void PELLIM_CALL RecordSink::SetSize(std::int32_t size) {
   started_ = true;
   consumer_.Start(size);
+  UseNextRecord();
   if (progress_ != nullptr) progress_->Start(size);
 }
 
@@ -54,37 +60,48 @@ void PELLIM_CALL RecordSink::SetMode(std::int32_t) {}
 void PELLIM_CALL RecordSink::BeginRecord() {
   // Every line begins a record, and G, I and K lines begin a second one; only what follows the
   // last beginning belongs to the record that EndRecord closes.
-  Clear(current_, lines_);
+  Clear(*current_, lines_);
 }
 
 void PELLIM_CALL RecordSink::EndRecord() {
-  if (current_.kind) {
-    switch (*current_.kind) {
+  if (current_->kind) {
+    switch (*current_->kind) {
       case 1:
-        current_.code = 'G';
+        current_->code = 'G';
         break;
       case 2:
-        current_.code = 'I';
+        current_->code = 'I';
         break;
       case 3:
-        current_.code = 'K';
+        current_->code = 'K';
         break;
       default:
-        current_.code = '?';
+        current_->code = '?';
     }
-  } else if (current_.value) {
-    current_.code = 'M';
+  } else if (current_->value) {
+    current_->code = 'M';
   }
-  if (!refused_ && !consumer_.Take(current_)) refused_ = true;
-  Clear(current_, lines_);
+  if (!refused_) {
+    if (!consumer_.Take(*current_)) refused_ = true;
+    UseNextRecord();
+  }
+  Clear(*current_, lines_);
 }
 
 void PELLIM_CALL RecordSink::SetName(const char* name) {
-  current_.name = name != nullptr ? name : "";
+  // Every line begins with an empty name, which needs neither a length nor a copy.
+  if (name == nullptr || name[0] == '\0') {
+    current_->name.clear();
+    return;
+  }
+  // A record's name is a few bytes: counted here rather than by a call into the C runtime.
+  std::size_t length = 1;
+  while (name[length] != '\0') ++length;
+  current_->name.assign(name, length);
 }
-void PELLIM_CALL RecordSink::SetValue(double value) { current_.value = value; }
-void PELLIM_CALL RecordSink::SetValueA(double value) { current_.value_a = value; }
-void PELLIM_CALL RecordSink::SetValueB(double value) { current_.value_b = value; }
-void PELLIM_CALL RecordSink::SetKind(std::int32_t kind) { current_.kind = kind; }
+void PELLIM_CALL RecordSink::SetValue(double value) { current_->value = value; }
+void PELLIM_CALL RecordSink::SetValueA(double value) { current_->value_a = value; }
+void PELLIM_CALL RecordSink::SetValueB(double value) { current_->value_b = value; }
+void PELLIM_CALL RecordSink::SetKind(std::int32_t kind) { current_->kind = kind; }
 
 }  // namespace pellim_cli

@@ -34,6 +34,9 @@ class RecordConsumer {
   // One record, complete; the consumer may take its fields. False stops the import at the
   // next line, and no record after this one is offered.
   virtual bool Take(Record& record) = 0;
+  // Where the sink may build the next record, so that Take finds it in place and nothing is
+  // moved; null to have it built in the sink. Good until the next Take or Start.
+  virtual Record* NextRecord() { return nullptr; }
 
  protected:
   ~RecordConsumer() = default;
@@ -45,6 +48,8 @@ class RecordSink final : public IImportSink {
   // progress may be null.
   RecordSink(const std::atomic<bool>& interrupted, ImportProgress* progress,
              RecordConsumer& consumer);
+  RecordSink(const RecordSink&) = delete;
+  RecordSink& operator=(const RecordSink&) = delete;
 
   void PELLIM_CALL SetSize(std::int32_t size) override;
   void PELLIM_CALL SetPosition(std::int32_t position) override;
@@ -74,7 +79,10 @@ class RecordSink final : public IImportSink {
   const std::atomic<bool>& interrupted_;
   ImportProgress* progress_;
   RecordConsumer& consumer_;
-  Record current_;
+  // The record being built: the consumer's, or own_ when it has no place for it.
+  void UseNextRecord();
+  Record own_;
+  Record* current_ = &own_;
   std::int64_t lines_ = 0;
   bool started_ = false;
   bool finished_ = false;

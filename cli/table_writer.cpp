@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kNameBound = 6;
 constexpr std::size_t kNumberBound = 12;
+constexpr std::array<char, 16> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                          ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 std::size_t Digits(std::int64_t value) {
   std::size_t digits = 1;
@@ -32,6 +34,7 @@ class TableWriter final : public RecordWriter {
 
   void BeginFile(std::string_view file, std::int64_t text_size, OutputText&) override {
     file_ = file;
+    file_width_ = DisplayWidth(file_, encoding_);
     text_size_ = text_size;
     look_ahead_.clear();
     widths_fixed_ = false;
@@ -56,7 +59,7 @@ class TableWriter final : public RecordWriter {
   // Sizes the columns, then writes the header and the records held so far.
   void WriteLookAhead(bool more_follow, OutputText& out) {
     for (std::size_t i = 0; i < widths_.size(); ++i) widths_[i] = kFieldNames[i].size();
-    widths_[0] = std::max(widths_[0], DisplayWidth(file_, encoding_));
+    widths_[0] = std::max(widths_[0], file_width_);
     for (const Record& record : look_ahead_) {
       fields_.Fill(file_, record);
       for (std::size_t i = 1; i < widths_.size(); ++i) {
@@ -74,7 +77,7 @@ class TableWriter final : public RecordWriter {
     if (tables_written_++ > 0) out.Put('\n');
     std::array<std::string_view, 8> header;
     std::copy(kFieldNames.begin(), kFieldNames.end(), header.begin());
-    AppendRow(header, out);
+    AppendRow(header, header[0].size(), out);
     for (const Record& record : look_ahead_) {
       fields_.Fill(file_, record);
       WriteRow(out);
@@ -85,37 +88,53 @@ class TableWriter final : public RecordWriter {
   void WriteRow(OutputText& out) {
     std::array<std::string_view, 8> row;
     for (std::size_t i = 0; i < row.size(); ++i) row[i] = fields_[i];
-    AppendRow(row, out);
+    AppendRow(row, file_width_, out);
   }
 
-  void AppendRow(const std::array<std::string_view, 8>& row, OutputText& out) const {
-    std::size_t room = 1;
+  // first_width: the display width of row[0], known for the file before its rows.
+  void AppendRow(const std::array<std::string_view, 8>& row, std::size_t first_width,
+                 OutputText& out) const {
+    // Blanks may write a few bytes beyond their count, over what the row writes next.
+    std::size_t room = 1 + kBlanks.size();
     for (std::size_t i = 0; i < row.size(); ++i) room += 2 + row[i].size() + widths_[i];
     char* const start = out.Room(room);
     char* p = start;
+    // Only blanks follow the end of the last field that has any text.
+    char* text_end = start;
     for (std::size_t i = 0; i < row.size(); ++i) {
       // Only the file and the name can hold characters of more than one byte.
-      const std::size_t width = i == 0 || i == 3 ? DisplayWidth(row[i], encoding_) : row[i].size();
+      const std::size_t width = i == 0   ? first_width
+                                : i == 3 ? DisplayWidth(row[i], encoding_)
+                                         : row[i].size();
       // A field wider than its column is written whole and pushes the rest of its row right.
       const std::size_t pad = widths_[i] - std::min(width, widths_[i]);
       if (i > 0) p = Blanks(p, 2);
       if (RightAligned(i)) p = Blanks(p, pad);
       p = OutputText::Copy(p, row[i]);
+      if (!row[i].empty()) text_end = p;
       if (!RightAligned(i)) p = Blanks(p, pad);
     }
+    // The row ends without blanks; the text may end with some of its own.
+    p = text_end;
     while (p > start && p[-1] == ' ') --p;
     *p++ = '\n';
     out.Commit(p);
   }
 
+  // A column's padding, at most a few blanks, in one store where it fits one.
   static char* Blanks(char* p, std::size_t count) {
-    std::memset(p, ' ', count);
+    if (count <= kBlanks.size()) {
+      std::memcpy(p, kBlanks.data(), kBlanks.size());
+    } else {
+      std::memset(p, ' ', count);
+    }
     return p + count;
   }
 
   NameEncoding encoding_;
   int tables_written_ = 0;
   std::string file_;
+  std::size_t file_width_ = 0;
   std::int64_t text_size_ = 0;
   std::vector<Record> look_ahead_;
   bool widths_fixed_ = false;

@@ -34,6 +34,10 @@ bool IsDecimalForm(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The numeric locale the environment names (LC_NUMERIC=de_DE.UTF-8 for a ',' decimal point):
+  // every check below holds under any locale.
+  static const bool kLocaleTaken = std::setlocale(LC_NUMERIC, "") != nullptr;
+  (void)kLocaleTaken;
   std::string field(reinterpret_cast<const char*>(data), size);
   // ReadNumber reads the field in place, as a view into a line that goes on after it, and
   // must give exactly what ParseNumber gives for a copy, in every form.

@@ -16,6 +16,7 @@
 #include "cli/dump_stream.h"
 #include "cli/encoding.h"
 #include "cli/output_formats.h"
+#include "cli/record_fields.h"
 #include "cli/table_writer.h"
 
 #ifdef _WIN32
@@ -96,6 +97,23 @@ TEST(FormatNumberTest, WritesWhatToCharsWrites) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     ASSERT_EQ(FormatNumber(value), to_chars(value)) << bits;
+  }
+}
+
+// Line numbers and kinds are written by hand, two digits at a time: every count of digits, its
+// edges, zero and the negative ones must come out as std::to_chars writes them.
+TEST(IntegerTextTest, WritesWhatToCharsWrites) {
+  std::vector<std::int64_t> values = {0, std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min(), -1};
+  for (std::int64_t power = 1;; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1, -power});
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
+  }
+  for (const std::int64_t value : values) {
+    char expected[32];
+    const auto result = std::to_chars(expected, expected + sizeof expected, value);
+    NumberBuffer buffer;
+    EXPECT_EQ(IntegerText(value, buffer), std::string_view(expected, result.ptr)) << value;
   }
 }
 

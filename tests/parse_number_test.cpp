@@ -216,4 +216,41 @@ TEST_F(NumberLocale, GeneratedDecimalFieldsReadTheSameUnderACommaLocale) {
   }
 }
 
+// Numbers right-aligned in fields of 1 to 16 bytes, as the data file's columns hold them:
+// every count of digits up to 9, the separator at every place among them or none, with and
+// without a sign, digits that vary from field to field and leading zeros among them.
+std::vector<std::string> RightAlignedFields() {
+  std::mt19937 random(20261218u);
+  std::vector<std::string> fields;
+  for (std::size_t width = 1; width <= 16; ++width) {
+    for (int count = 1; count <= 9; ++count) {
+      for (int point = -1; point <= count; ++point) {  // -1: no separator
+        for (const char* sign : {"", "-", "+"}) {
+          for (int variant = 0; variant < 2; ++variant) {
+            std::string number = sign;
+            for (int i = 0; i < count; ++i) {
+              if (i == point) number += variant == 0 ? ',' : '.';
+              number += static_cast<char>('0' + (variant == 1 && i == 0 ? 0 : random() % 10));
+            }
+            if (point == count) number += variant == 0 ? '.' : ',';
+            if (number.size() > width) continue;
+            fields.push_back(std::string(width - number.size(), ' ') + number);
+          }
+        }
+      }
+    }
+  }
+  return fields;
+}
+
+TEST_F(NumberLocale, RightAlignedFieldsReadAsAtofReadsThemUnderEitherDecimalPoint) {
+  const std::vector<std::string> fields = RightAlignedFields();
+  std::setlocale(LC_NUMERIC, "C");
+  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  SCOPED_TRACE("locale " + *name);
+  EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
+}
+
 }  // namespace

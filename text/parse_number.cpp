@@ -184,47 +184,79 @@ std::uint64_t EightDigits(std::uint64_t digits) {
          32;
 }
 
-// The field as the columns of a data file mostly hold it: a number that ends with the field,
-// 9 to 16 bytes long, its digits (at most 8, at most 7 after the separator) and their one
-// separator right-aligned, so that both runs of digits are read from the field where they
-// stand. whole is where the digits begin, after the blanks and the sign; digit and separator
-// are the field's masks of those bytes. False for any other field, which ParsePlainDecimal's
-// general reading then takes.
-[[gnu::always_inline]] inline bool ParseRightAligned(const char* data, std::size_t size,
-                                                     std::uint32_t whole, std::uint64_t negative,
-                                                     std::uint32_t digit, std::uint32_t separator,
-                                                     double& value) {
-  if (size < 9) return false;
-  // From whole to the end, every byte a digit but at most one separator, the last a digit.
-  const std::uint32_t rest = ((std::uint32_t{1} << size) - 1) & ~((std::uint32_t{1} << whole) - 1);
+// Which of the field's bytes (bit i for byte i, none beyond its end) are digits, blanks,
+// separators ('.' or ','), signs, and of those '-'.
+struct ByteClasses {
+  std::uint32_t digit, blank, separator, sign, minus;
+};
+
+[[gnu::always_inline]] inline ByteClasses ClassesOf(__m128i bytes) {
+  const auto mask_of = [](__m128i equal) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+  };
+  const auto equal_to = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const std::uint32_t minus = mask_of(equal_to('-'));
+  return {
+      mask_of(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)),
+      mask_of(equal_to(' ')),
+      // ',' (0x2C) and '.' (0x2E) differ in one bit, which no other byte fills in to 0x2E.
+      mask_of(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8('.'))),
+      minus | mask_of(equal_to('+')),
+      minus,
+  };
+}
+
+// The field as the columns of a data file mostly hold it: 9 to 16 bytes of blanks, an
+// optional sign, then at most 8 digits with at most one separator among them, the last byte a
+// digit. Both runs of digits are read from the field where they stand: last, the eight bytes
+// that end the field, holds the fraction's digits at its top, and before, the eight that end
+// one byte earlier, the whole digits below them. Both words are loaded before anything is
+// known of the field, and the byte classes only choose bytes from them. False for any other
+// field, which ParsePlainDecimal's general reading then takes.
+[[gnu::always_inline]] inline bool ParseRightAligned(std::size_t size, std::uint64_t last,
+                                                     std::uint64_t before,
+                                                     const ByteClasses& classes, double& value) {
+  const auto& [digit, blank, separator, sign, minus] = classes;
+  const auto start = static_cast<std::uint32_t>(__builtin_ctz(~blank));
+  const std::uint32_t whole = start + ((sign >> start) & 1);
+  const std::uint32_t field = (std::uint32_t{1} << size) - 1;
+  // From whole to the end: every byte a digit but at most one separator, the last a digit.
+  const std::uint32_t rest = field >> whole << whole;
   const std::uint32_t separators = separator & rest;
+  const auto digits = static_cast<std::uint32_t>(size) - whole - (separators != 0);
   if (((digit | separators) & rest) != rest || (separators & (separators - 1)) != 0 ||
-      ((digit >> (size - 1)) & 1) == 0) {
+      (separators >> (size - 1)) != 0 || digits - 1 >= 8) {
     return false;
   }
-  const std::uint32_t has_point = separators != 0;
-  const auto fraction_digits = static_cast<std::uint32_t>(
-      has_point ? size - 1 - static_cast<std::size_t>(31 - __builtin_clz(separators)) : 0);
-  const auto whole_digits = static_cast<std::uint32_t>(size - whole - has_point) - fraction_digits;
-  if (whole_digits + fraction_digits > 8 || fraction_digits > 7) return false;
-
-  // The eight bytes before the end hold the fraction's digits at their top; the eight before
-  // the separator (or the end), moved up over the fraction's, the whole digits.
+  const auto fraction_digits =
+      separators != 0 ? static_cast<std::uint32_t>(size) - 1 - __builtin_ctz(separators) : 0;
+  // The bytes of last from the separator's place on are the fraction's; without a separator
+  // all eight are last's. Below them, before's bytes, one place further from the end, are
+  // the whole digits. Of the result, the top `digits` bytes are the number's.
+  const std::uint32_t from_last = separators != 0 ? fraction_digits : 8;
+  const std::uint64_t last_bytes = ~std::uint64_t{0} << (64 - 8 * from_last);
   constexpr std::uint64_t kZeros = 0x3030303030303030;
+  const std::uint64_t run = (((last & last_bytes) | (before & ~last_bytes)) ^ kZeros) &
+                            (~std::uint64_t{0} << (64 - 8 * digits));
+  // Exact, as below: at most 8 digits and one divide by an exact power of ten.
+  const double magnitude = static_cast<double>(static_cast<std::uint32_t>(EightDigits(run))) /
+                           kPowersOfTen[fraction_digits];
+  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                                static_cast<std::uint64_t>((minus >> start) & 1) << 63);
+  return true;
+}
+
+// ParseRightAligned for a field of any size: false for one outside 9 to 16 bytes.
+[[gnu::always_inline]] inline bool ParseRightAlignedField(const char* data, std::size_t size,
+                                                          double& value) {
+  if (size - 9 > 16 - 9 || !kScaleRoundsOnce) return false;
+  // Loaded first, so that the words are there when the masks have said which of their bytes
+  // are the number's.
   std::uint64_t last, before;
   std::memcpy(&last, data + size - 8, 8);
-  std::memcpy(&before, data + size - 8 - has_point, 8);
-  const auto top = [](std::uint32_t bytes) {
-    return bytes == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * bytes);
-  };
-  const std::uint64_t whole_run = ((before ^ kZeros) << (8 * fraction_digits)) & top(whole_digits);
-  const std::uint64_t fraction_run = (last ^ kZeros) & top(fraction_digits);
-  const auto mantissa =
-      static_cast<double>(EightDigits((whole_run >> (8 * fraction_digits)) | fraction_run));
-  // Exact, as below: at most 8 digits and one divide by an exact power of ten.
-  const double magnitude = mantissa / kPowersOfTen[fraction_digits];
-  value = std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | negative << 63);
-  return true;
+  std::memcpy(&before, data + size - 9, 8);
+  return ParseRightAligned(size, last, before, ClassesOf(LoadField(data, size)), value);
 }
 
 // The field as the data file's columns hold it, read without a branch that depends on the
@@ -237,19 +269,13 @@ std::uint64_t EightDigits(std::uint64_t digits) {
 // keeps it in a register: an optional<double> goes through the stack.
 [[gnu::always_inline]] inline bool ParsePlainDecimal(const char* data, std::size_t size,
                                                      double& value) {
+  if (ParseRightAlignedField(data, size, value)) return true;
   if (size > 16 || !kScaleRoundsOnce) return false;
   const __m128i bytes = LoadField(data, size);
+  const auto [digit, blank, separator, sign, minus] = ClassesOf(bytes);
   const auto mask_of = [](__m128i equal) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
   };
-  const auto equal_to = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const std::uint32_t digit =
-      mask_of(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets));
-  const std::uint32_t blank = mask_of(equal_to(' '));
-  const std::uint32_t separator = mask_of(_mm_or_si128(equal_to('.'), equal_to(',')));
-  const std::uint32_t minus = mask_of(equal_to('-'));
-  const std::uint32_t sign = minus | mask_of(equal_to('+'));
   const std::uint32_t exponent =
       mask_of(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
 
@@ -262,11 +288,6 @@ std::uint64_t EightDigits(std::uint64_t digits) {
   const std::uint32_t start = run_end(blank, 0);
   const std::uint32_t whole = start + ((sign >> start) & 1);
   const std::uint64_t negative = (minus >> start) & 1;
-  if (double right_aligned;
-      ParseRightAligned(data, size, whole, negative, digit, separator, right_aligned)) {
-    value = right_aligned;
-    return true;
-  }
   const std::uint32_t point = run_end(digit, whole);
   const std::uint32_t fraction = point + ((separator >> point) & 1);
   // Without a separator the byte at fraction is no digit, so end is fraction itself.
@@ -276,6 +297,7 @@ std::uint64_t EightDigits(std::uint64_t digits) {
   if (digits - 1 >= 8 || ((exponent >> end) & 1) != 0) return false;
 
   // Both runs side by side in one lane: the whole digits, then the fraction's.
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const __m128i high = _mm_unpackhi_epi64(offsets, offsets);
   const __m128i run =
       _mm_or_si128(ShiftRight(RunBefore(offsets, high, point, point - whole), 8 * fraction_digits),
@@ -295,6 +317,7 @@ std::uint64_t EightDigits(std::uint64_t digits) {
 #else
 
 // Without SSE2 every field takes the general reader.
+bool ParseRightAlignedField(const char*, std::size_t, double&) { return false; }
 bool ParsePlainDecimal(const char*, std::size_t, double&) { return false; }
 
 #endif
@@ -340,6 +363,14 @@ double ReadGeneral(const std::string& s, const char* decimal_point) {
   return ReadGeneral(copy, decimal_point);
 }
 
+// A field that is not right-aligned, under a decimal point of '.' or ',': the plain reader's
+// general reading, else the copy. Out of ReadNumber, whose common path then needs few
+// registers and so saves few.
+[[gnu::noinline]] double ReadOther(std::string_view field, const char* decimal_point) {
+  if (double value; ParsePlainDecimal(field.data(), field.size(), value)) return value;
+  return ReadCopy(field, decimal_point);
+}
+
 }  // namespace
 
 double ParseNumber(std::string& s) {
@@ -356,9 +387,7 @@ double ReadNumber(std::string_view field) {
   // rewritten copy that ParseNumber would read is never made; when it does not, it would not
   // take the rewritten copy either, and the copy goes straight to the general reader.
   const char* const decimal_point = CurrentDecimalPoint();
-  double value;
-  if (IsSeparatorPoint(decimal_point) && ParsePlainDecimal(field.data(), field.size(), value)) {
-    return value;
-  }
-  return ReadCopy(field, decimal_point);
+  if (!IsSeparatorPoint(decimal_point)) return ReadCopy(field, decimal_point);
+  if (double value; ParseRightAlignedField(field.data(), field.size(), value)) return value;
+  return ReadOther(field, decimal_point);
 }
