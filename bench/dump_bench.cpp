@@ -190,10 +190,12 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
     }
   }
 
-  const double memory_goal = 1.1 * static_cast<double>(file_size) + 32.0 * (1 << 20);
+  // The plug-in streams the file and pellim keeps a few blocks of records: whatever the file's
+  // size, a dump stays within 32 MiB.
+  const double memory_goal = 32.0 * (1 << 20);
   std::printf(
       "data file: %.1f MiB, %d rounds; the goals are judged on the median of the rounds' ratios of "
-      "throughput to the import's; memory goal: %.0f MiB (1.1 x file + 32 MiB)\n\n",
+      "throughput to the import's; memory goal: %.0f MiB whatever the file's size\n\n",
       file_mb, rounds, memory_goal / (1 << 20));
   std::printf(
       "| run | best time | MiB/s | ratio of best times | ratio to import (median) | goal | peak "
