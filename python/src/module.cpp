@@ -1,0 +1,213 @@
+// _pellim, the compiled half of the Python package: the plug-in module loaded as a host loads
+// it, and the import into columns, run without Python's lock. The package's Python half makes
+// the arrays into frames and the failures into Python's exceptions.
+
+#include <pybind11/functional.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "abi/call_plugin.h"
+#include "codepage/cp1251.h"
+#include "platform/atl_exception.h"
+#include "python/src/columnar_sink.h"
+#include "python/src/plugin_library.h"
+
+namespace py = pybind11;
+
+namespace pellim_python {
+
+namespace {
+
+// Set from any thread to stop the imports that share it at their next line.
+struct Cancellation {
+  std::atomic<bool> flag{false};
+};
+
+// The column's block becomes the array's memory, freed with the array.
+template <typename T>
+py::array ToArray(Column<T>& column) {
+  const std::size_t size = column.size();
+  T* const block = column.Release();
+  py::capsule owner(block, [](void* p) { std::free(p); });
+  return py::array_t<T>({size}, {sizeof(T)}, block, owner);
+}
+
+// The distinct names decoded from code page 1251, by number; None for the one name that
+// cannot be, which no record kept refers to.
+py::list DecodeNames(const NameTable& names) {
+  py::list decoded(names.size());
+  std::string utf8;
+  for (std::size_t id = 0; id < names.size(); ++id) {
+    utf8.clear();
+    if (!Cp1251::AppendAsUtf8(names[id], utf8)) {
+      decoded[id] = py::none();
+      continue;
+    }
+    PyObject* text =
+        PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict");
+    if (text == nullptr) throw py::error_already_set();
+    decoded[id] = py::reinterpret_steal<py::str>(text);
+  }
+  return decoded;
+}
+
+// What ended an import early, as the Python half sorts it: (kind, details...).
+py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink& sink) {
+  const auto line = sink.lines();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::out_of_range& error) {
+    return py::make_tuple("format", error.what(), line);
+  } catch (const std::length_error& error) {
+    return py::make_tuple("os", EFBIG, error.what());
+  } catch (const std::system_error& error) {
+    return py::make_tuple("os", error.code().value(), error.what());
+  } catch (const ATL::CAtlException& error) {
+    if (error.m_hr == E_INVALIDARG) {
+      return py::make_tuple("os", ENAMETOOLONG,
+                            "the file name is too long for the plug-in (256 bytes or more)");
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
+                  static_cast<unsigned>(error.m_hr));
+    return py::make_tuple("plugin", text, line);
+  } catch (const std::bad_alloc&) {
+    throw;  // MemoryError, whatever the caller asked to keep
+  } catch (const std::runtime_error& error) {
+    const std::string what = error.what();
+    if (what.starts_with("Cannot convert wstring to string")) return py::make_tuple("path", what);
+    // How the plug-in reports a file it cannot open or read where system errors cannot cross.
+    if (what.starts_with("cannot open the data file") ||
+        what.starts_with("cannot read the data file")) {
+      return py::make_tuple("os", EIO, what);
+    }
+    return py::make_tuple("plugin", what, line);
+  } catch (const std::exception& error) {
+    return py::make_tuple("plugin", error.what(), line);
+  } catch (...) {
+    return py::make_tuple("plugin", "the plug-in failed with an unknown exception", line);
+  }
+}
+
+// One import into columns. progress, if not None, is called with the position reached every
+// few thousand lines, under the lock taken for the signal check at the same moment.
+py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
+                    Cancellation* cancel) {
+  // The path as the interpreter's own wide text: a character the file system gave as an
+  // undecodable byte stays the lone surrogate it became, which the plug-in refuses.
+  Py_ssize_t length = 0;
+  wchar_t* wide = PyUnicode_AsWideCharString(path_text.ptr(), &length);
+  if (wide == nullptr) throw py::error_already_set();
+  const std::wstring path(wide, static_cast<std::size_t>(length));
+  PyMem_Free(wide);
+
+  Columns columns;
+  std::optional<py::error_already_set> pending;
+  const bool has_progress = !progress.is_none();
+  auto check = [&](std::int64_t position) {
+    py::gil_scoped_acquire gil;
+    try {
+      // Ctrl-C: the interpreter's handler raises KeyboardInterrupt here, on its main thread.
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (has_progress) progress(position);
+    } catch (py::error_already_set& error) {
+      pending.emplace(std::move(error));
+      return false;
+    }
+    return true;
+  };
+  ColumnarSink sink(columns, cancel != nullptr ? &cancel->flag : nullptr, check);
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      Plugin::CallPlugin([&] { library.plugin().Import(path.c_str(), &sink); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (pending) throw std::move(*pending);
+
+  py::object error = py::none();
+  if (failure) {
+    error = DescribeFailure(failure, sink);
+  } else if (sink.undecodable_line()) {
+    error = py::make_tuple("name", *sink.undecodable_line());
+  } else if (sink.cancelled()) {
+    error = py::make_tuple("cancelled");
+  } else if (!sink.size()) {
+    error = py::make_tuple("not_opened");
+  }
+
+  py::dict result;
+  result["line"] = ToArray(columns.line);
+  result["code"] = ToArray(columns.code);
+  result["name"] = ToArray(columns.name);
+  result["value"] = ToArray(columns.value);
+  result["value_a"] = ToArray(columns.value_a);
+  result["value_b"] = ToArray(columns.value_b);
+  result["kind"] = ToArray(columns.kind);
+  result["names"] = DecodeNames(columns.names);
+  result["lines"] = sink.lines();
+  result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
+  result["position"] = sink.position();
+  result["finished"] = sink.finished();
+  result["error"] = error;
+  return result;
+}
+
+py::dict Identity(const PluginLibrary& library) {
+  const PluginIdentity identity = library.Identity();
+  py::dict result;
+  result["name"] = identity.name;
+  result["identifier"] = identity.identifier;
+  result["format"] = identity.format;
+  result["file_filter"] = identity.file_filter;
+  result["fixed_number"] = identity.fixed_number;
+  result["module"] = library.path();
+  return result;
+}
+
+bool CheckFormat(const PluginLibrary& library, const py::bytes& first, const py::bytes& second) {
+  const std::string a = first, b = second;
+  return Plugin::CallPlugin([&] { return library.plugin().CheckFormat(a.c_str(), b.c_str()); });
+}
+
+}  // namespace
+
+}  // namespace pellim_python
+
+PYBIND11_MODULE(_pellim, m) {
+  using namespace pellim_python;
+  m.doc() = "The plug-in loaded as a host loads it, and its import into numpy columns.";
+  py::register_exception<ModuleError>(m, "ModuleError", PyExc_OSError);
+
+  py::class_<PluginLibrary>(m, "Plugin")
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def_property_readonly("path", &PluginLibrary::path)
+      .def("identity", &Identity)
+      .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
+      .def("import_file", &ImportFile, py::arg("path"), py::arg("progress") = py::none(),
+           py::arg("cancel") = nullptr);
+
+  py::class_<Cancellation>(m, "Cancellation")
+      .def(py::init<>())
+      .def("cancel", [](Cancellation& c) { c.flag.store(true); })
+      .def_property_readonly("cancelled", [](const Cancellation& c) { return c.flag.load(); });
+
+  m.attr("CODES") = py::str(std::string(kCodes, sizeof kCodes));
+  m.attr("CHECK_INTERVAL") = ColumnarSink::kCheckInterval;
+  m.attr("MODULE_DIR_FROM_PACKAGE") = PELLIM_MODULE_DIR_FROM_PACKAGE;
+  m.attr("VERSION") = PELLIM_VERSION;
+}
