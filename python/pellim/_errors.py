@@ -84,7 +84,7 @@ def check_on_error(on_error):
         raise ValueError(f"on_error must be 'raise' or 'keep', not {on_error!r}")
 
 
-def settle(path, result, on_error):
+def settle(path, result, on_error, stacklevel=2):
     """Raises the import's failure, or with on_error="keep" warns of it; the records are then
     those read before it."""
     failure = result["error"]
@@ -93,4 +93,5 @@ def settle(path, result, on_error):
     error = exception_for(path, failure)
     if on_error == "raise":
         raise error
-    warnings.warn(PartialReadWarning(error), stacklevel=3)
+    # The warning names the caller's line, stacklevel frames up from this one.
+    warnings.warn(PartialReadWarning(error), stacklevel=stacklevel)

@@ -63,7 +63,8 @@ def frame(result, columns, leading=None):
         data[leading[0]] = leading[1]
     for column in columns:
         data[column] = _pandas_column(result, column, pd)
-    return pd.DataFrame(data, copy=False)
+    # The index is given so that a frame of no columns still has a row a record.
+    return pd.DataFrame(data, index=pd.RangeIndex(len(result["line"])), copy=False)
 
 
 def empty_result():

@@ -42,7 +42,7 @@ def import_files(files, workers, progress, on_error):
                 result = future.result()
                 if on_error == "raise" and result["error"] is not None:
                     cancel.cancel()
-                _errors.settle(path, result, on_error)
+                _errors.settle(path, result, on_error, stacklevel=4)
                 results.append(result)
             return results
         except BaseException:

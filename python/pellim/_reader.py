@@ -13,17 +13,17 @@ def _size_of(path):
         return 0
 
 
-def import_file(path, on_error, progress=None, cancel=None):
+def import_file(path, on_error, progress=None, cancel=None, stacklevel=2):
     """The columns of one file; raises its failure, or warns of it with on_error="keep"."""
     result = _plugin.plugin().import_file(path, progress, cancel)
-    _errors.settle(path, result, on_error)
+    _errors.settle(path, result, on_error, stacklevel + 1)
     return result
 
 
 def _import_with_progress(path, progress, on_error):
     with Progress(progress, _size_of(path)) as bar:
         advance = bar.callback()
-        result = import_file(path, on_error, advance)
+        result = import_file(path, on_error, advance, stacklevel=4)
         bar.finish_file(_size_of(path), advance)
     return result
 
