@@ -26,9 +26,8 @@ def check_columns(columns):
 
 def names_of(result):
     """Each record's name: the import's distinct names, one str each, taken by number."""
-    distinct = np.empty(len(result["names"]), dtype=object)
-    distinct[:] = result["names"]
-    return distinct.take(result["name"])
+    parts = result.get("name_parts") or [(result["names"], result["name"])]
+    return _pellim.take_names(parts)
 
 
 def arrays(result, columns):
@@ -83,11 +82,6 @@ def concatenate(results):
     joined = {}
     for column in ("line", "code", "value", "value_a", "value_b", "kind"):
         joined[column] = np.concatenate([r[column] for r in results])
-    names, ids, offset = [], [], 0
-    for r in results:
-        names.extend(r["names"])
-        ids.append(r["name"] + np.int32(offset) if offset else r["name"])
-        offset += len(r["names"])
-    joined["names"] = names
-    joined["name"] = np.concatenate(ids)
+    # The name column is made at once from every file's distinct names.
+    joined["name_parts"] = [(r["names"], r["name"]) for r in results]
     return joined

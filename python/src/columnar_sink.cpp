@@ -1,6 +1,43 @@
 #include "python/src/columnar_sink.h"
 
+#include "codepage/cp1251.h"
+
 namespace pellim_python {
+
+namespace {
+
+// Whether a packed name holds 0x98, the byte code page 1251 leaves without a character: the
+// classic test for a zero byte, on the name's bytes made 0 where they were 0x98.
+bool HoldsUndecodableByte(std::uint64_t key) {
+  const std::uint64_t length = (key >> 56) - 1;
+  if (length == 0) return false;
+  const std::uint64_t bytes_mask = length >= 8 ? ~0ull : (1ull << (8 * length)) - 1;
+  const std::uint64_t x = (key ^ 0x9898989898989898ull) | ~bytes_mask;
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+bool HoldsUndecodableByte(const std::string& name) {
+  for (char c : name) {
+    if (Cp1251::kUtf8Forms[static_cast<unsigned char>(c)].length == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FindDistinctNames(const Columns& columns, DistinctNames& distinct) {
+  const std::uint64_t* keys = columns.name_key.data();
+  const std::size_t size = columns.name_key.size();
+  // The table's slots are far apart in memory: asking for a slot some records ahead lets the
+  // misses overlap instead of coming one after the other.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (i + kAhead < size) distinct.names.Prefetch(keys[i + kAhead]);
+    const std::uint64_t key = keys[i];
+    distinct.ids.push_back(key >> 56 != 0 ? distinct.names.FindPacked(key)
+                                          : distinct.names.FindLong(columns.long_names[key]));
+  }
+}
 
 ColumnarSink::ColumnarSink(Columns& columns, const std::atomic<bool>* cancel, Check check)
     : columns_(columns), cancel_(cancel), check_(std::move(check)) {}
@@ -29,7 +66,7 @@ void PELLIM_CALL ColumnarSink::SetMode(std::int32_t) {}
 void PELLIM_CALL ColumnarSink::BeginRecord() {
   // Every line begins a record and G, I and K lines begin a second one: only what follows the
   // last beginning belongs to the record that EndRecord closes.
-  name_.clear();
+  name_key_ = NameTable::Pack({});
   value_ = value_a_ = value_b_ = kAbsent;
   has_value_ = false;
   kind_ = 0;
@@ -37,8 +74,15 @@ void PELLIM_CALL ColumnarSink::BeginRecord() {
 
 void PELLIM_CALL ColumnarSink::EndRecord() {
   if (undecodable_line_) return;
-  const std::int32_t name = columns_.names.Find(name_);
-  if (columns_.names.undecodable(name)) {
+  std::uint64_t name = name_key_;
+  if (name == 0) {
+    if (HoldsUndecodableByte(long_name_)) {
+      undecodable_line_ = lines_;
+      return;
+    }
+    name = columns_.long_names.size();
+    columns_.long_names.push_back(long_name_);
+  } else if (HoldsUndecodableByte(name)) {
     undecodable_line_ = lines_;
     return;
   }
@@ -50,7 +94,7 @@ void PELLIM_CALL ColumnarSink::EndRecord() {
   }
   columns_.line.push_back(lines_);
   columns_.code.push_back(code);
-  columns_.name.push_back(name);
+  columns_.name_key.push_back(name);
   columns_.value.push_back(value_);
   columns_.value_a.push_back(value_a_);
   columns_.value_b.push_back(value_b_);
@@ -59,7 +103,23 @@ void PELLIM_CALL ColumnarSink::EndRecord() {
   BeginRecord();
 }
 
-void PELLIM_CALL ColumnarSink::SetName(const char* name) { name_ = name != nullptr ? name : ""; }
+void PELLIM_CALL ColumnarSink::SetName(const char* name) {
+  if (name == nullptr) name = "";
+  // Packed as it is read: a record's name is at most six bytes.
+  std::uint64_t key = 0;
+  std::size_t length = 0;
+  for (; length <= NameTable::kLongestPacked && name[length] != '\0'; ++length) {
+    if (length < NameTable::kLongestPacked) {
+      key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[length])) << (8 * length);
+    }
+  }
+  if (length <= NameTable::kLongestPacked) {
+    name_key_ = key | static_cast<std::uint64_t>(length + 1) << 56;
+  } else {
+    name_key_ = 0;
+    long_name_ = name;
+  }
+}
 
 void PELLIM_CALL ColumnarSink::SetValue(double value) {
   value_ = value;

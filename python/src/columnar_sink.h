@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "abi/import_sink.h"
 #include "python/src/column.h"
@@ -24,13 +25,22 @@ inline constexpr char kCodes[] = {'M', 'G', 'I', 'K'};
 struct Columns {
   Column<std::int64_t> line;  // 1-based line of the data file
   Column<std::int8_t> code;   // index into kCodes; -1 for a record of no known code
-  Column<std::int32_t> name;  // number in names
-  Column<double> value;       // NaN where the record has none
+  // The name as NameTable packs it, or for a longer one its index in long_names. The import
+  // only writes them down; the distinct names are found after it, in one tight loop.
+  Column<std::uint64_t> name_key;
+  std::vector<std::string> long_names;
+  Column<double> value;  // NaN where the record has none
   Column<double> value_a;
   Column<double> value_b;
   Column<std::int8_t> kind;  // 0 where the record has none (M)
-  NameTable names;
 };
+
+// The distinct names of the records and each record's number among them.
+struct DistinctNames {
+  NameTable names;
+  Column<std::int32_t> ids;
+};
+void FindDistinctNames(const Columns& columns, DistinctNames& distinct);
 
 class ColumnarSink final : public IImportSink {
  public:
@@ -77,7 +87,9 @@ class ColumnarSink final : public IImportSink {
   const std::atomic<bool>* cancel_;
   Check check_;
 
-  std::string name_;
+  // The name of the record begun last: packed, or in long_name_ when it is longer.
+  std::uint64_t name_key_ = 0;
+  std::string long_name_;
   double value_ = kAbsent, value_a_ = kAbsent, value_b_ = kAbsent;
   std::int32_t kind_ = 0;
   bool has_value_ = false;

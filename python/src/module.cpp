@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "abi/call_plugin.h"
 #include "codepage/cp1251.h"
@@ -150,21 +152,54 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
     error = py::make_tuple("not_opened");
   }
 
+  DistinctNames distinct;
+  {
+    py::gil_scoped_release unlocked;
+    FindDistinctNames(columns, distinct);
+  }
   py::dict result;
   result["line"] = ToArray(columns.line);
   result["code"] = ToArray(columns.code);
-  result["name"] = ToArray(columns.name);
+  result["name"] = ToArray(distinct.ids);
   result["value"] = ToArray(columns.value);
   result["value_a"] = ToArray(columns.value_a);
   result["value_b"] = ToArray(columns.value_b);
   result["kind"] = ToArray(columns.kind);
-  result["names"] = DecodeNames(columns.names);
+  result["names"] = DecodeNames(distinct.names);
   result["lines"] = sink.lines();
   result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
   result["position"] = sink.position();
   result["finished"] = sink.finished();
   result["error"] = error;
   return result;
+}
+
+// The name column of one or more imports: for each part (its distinct names, its records'
+// numbers into them) a reference to the distinct name of every record, in order. One reference
+// a record, no new string.
+py::array TakeNames(const py::list& parts) {
+  std::vector<std::pair<py::list, py::array_t<std::int32_t, py::array::c_style>>> taken;
+  std::size_t total = 0;
+  for (const py::handle part : parts) {
+    const auto pair = part.cast<py::tuple>();
+    taken.emplace_back(pair[0].cast<py::list>(),
+                       pair[1].cast<py::array_t<std::int32_t, py::array::c_style>>());
+    total += static_cast<std::size_t>(taken.back().second.size());
+  }
+  // numpy fills a new array of objects with null references, which are overwritten here.
+  py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(total)});
+  auto** out = static_cast<PyObject**>(column.mutable_data());
+  for (const auto& [distinct, ids] : taken) {
+    const std::int32_t* id = ids.data();
+    const auto count = static_cast<std::int32_t>(distinct.size());
+    for (py::ssize_t i = 0; i < ids.size(); ++i, ++out) {
+      if (id[i] < 0 || id[i] >= count) throw py::index_error("a name number out of range");
+      PyObject* name = PyList_GET_ITEM(distinct.ptr(), id[i]);
+      Py_INCREF(name);
+      *out = name;
+    }
+  }
+  return column;
 }
 
 py::dict Identity(const PluginLibrary& library) {
@@ -205,6 +240,8 @@ PYBIND11_MODULE(_pellim, m) {
       .def(py::init<>())
       .def("cancel", [](Cancellation& c) { c.flag.store(true); })
       .def_property_readonly("cancelled", [](const Cancellation& c) { return c.flag.load(); });
+
+  m.def("take_names", &TakeNames, py::arg("parts"));
 
   m.attr("CODES") = py::str(std::string(kCodes, sizeof kCodes));
   m.attr("CHECK_INTERVAL") = ColumnarSink::kCheckInterval;
