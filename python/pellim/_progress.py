@@ -15,7 +15,7 @@ class Progress:
             from tqdm import tqdm
 
             self._bar = tqdm(total=total, unit="B", unit_scale=True, unit_divisor=1024,
-                             file=sys.stderr, leave=False)
+                             file=sys.stderr)
 
     def callback(self):
         """A function for one import, called with the position it reached; None when no bar

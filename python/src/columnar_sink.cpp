@@ -31,6 +31,8 @@ void FindDistinctNames(const Columns& columns, DistinctNames& distinct) {
   // The table's slots are far apart in memory: asking for a slot some records ahead lets the
   // misses overlap instead of coming one after the other.
   constexpr std::size_t kAhead = 16;
+  // As many slots as records at most: a table that never grows, within twice the key column.
+  distinct.names.Reserve(size / 2);
   for (std::size_t i = 0; i < size; ++i) {
     if (i + kAhead < size) distinct.names.Prefetch(keys[i + kAhead]);
     const std::uint64_t key = keys[i];

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -45,21 +47,47 @@ py::array ToArray(Column<T>& column) {
   return py::array_t<T>({size}, {sizeof(T)}, block, owner);
 }
 
-// The distinct names decoded from code page 1251, by number; None for the one name that
-// cannot be, which no record kept refers to.
+// A name decoded from code page 1251 into a new string of the narrowest kind that holds it;
+// null for one holding the byte without a character.
+PyObject* DecodeName(std::string_view name) {
+  char16_t characters[64];
+  std::u16string long_text;
+  char16_t* text = characters;
+  if (name.size() > std::size(characters)) {
+    long_text.resize(name.size());
+    text = long_text.data();
+  }
+  char16_t widest = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto code_point = Cp1251::ToCodePoint(static_cast<unsigned char>(name[i]));
+    if (!code_point) return nullptr;
+    text[i] = static_cast<char16_t>(*code_point);
+    widest = std::max(widest, text[i]);
+  }
+  const auto length = static_cast<Py_ssize_t>(name.size());
+  PyObject* decoded = PyUnicode_New(length, widest);
+  if (decoded == nullptr) throw py::error_already_set();
+  if (widest < 0x100) {
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(decoded);
+    for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS1>(text[i]);
+  } else {
+    Py_UCS2* out = PyUnicode_2BYTE_DATA(decoded);
+    for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS2>(text[i]);
+  }
+  return decoded;
+}
+
+// The distinct names decoded, by number; None for the one name that cannot be, which no record
+// kept refers to.
 py::list DecodeNames(const NameTable& names) {
   py::list decoded(names.size());
-  std::string utf8;
   for (std::size_t id = 0; id < names.size(); ++id) {
-    utf8.clear();
-    if (!Cp1251::AppendAsUtf8(names[id], utf8)) {
-      decoded[id] = py::none();
-      continue;
+    PyObject* name = DecodeName(names[id]);
+    if (name == nullptr) {
+      name = Py_None;
+      Py_INCREF(name);
     }
-    PyObject* text =
-        PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "strict");
-    if (text == nullptr) throw py::error_already_set();
-    decoded[id] = py::reinterpret_steal<py::str>(text);
+    PyList_SET_ITEM(decoded.ptr(), static_cast<Py_ssize_t>(id), name);
   }
   return decoded;
 }

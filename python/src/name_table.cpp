@@ -1,5 +1,6 @@
 #include "python/src/name_table.h"
 
+#include <bit>
 
 namespace pellim_python {
 
@@ -10,9 +11,8 @@ constexpr int kInitialBits = 10;
 }  // namespace
 
 NameTable::NameTable()
-    : keys_(std::size_t{1} << kInitialBits, 0),
-      ids_(keys_.size(), 0),
-      mask_(keys_.size() - 1),
+    : slots_(std::size_t{1} << kInitialBits, Slot_{0, 0}),
+      mask_(slots_.size() - 1),
       shift_(64 - kInitialBits),
       offsets_{0} {}
 
@@ -29,9 +29,8 @@ std::int32_t NameTable::AddPacked(std::uint64_t key, std::size_t slot) {
   const std::size_t length = (key >> 56) - 1;
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(key >> (8 * i));
   const std::int32_t id = Add(std::string_view(bytes, length));
-  keys_[slot] = key;
-  ids_[slot] = id;
-  if (++used_ * 2 > keys_.size()) Rehash();
+  slots_[slot] = {key, id};
+  if (++used_ * 2 > slots_.size()) Rehash(slots_.size() * 2);
   return id;
 }
 
@@ -42,20 +41,23 @@ std::int32_t NameTable::Add(std::string_view name) {
   return id;
 }
 
-void NameTable::Rehash() {
-  std::vector<std::uint64_t> keys(keys_.size() * 2, 0);
-  std::vector<std::int32_t> ids(keys.size(), 0);
-  mask_ = keys.size() - 1;
-  --shift_;
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == 0) continue;
-    std::size_t slot = Slot(keys_[i]);
-    while (keys[slot] != 0) slot = (slot + 1) & mask_;
-    keys[slot] = keys_[i];
-    ids[slot] = ids_[i];
+void NameTable::Reserve(std::size_t names) {
+  std::size_t size = slots_.size();
+  while (size < 2 * names) size *= 2;
+  if (size > slots_.size()) Rehash(size);
+}
+
+void NameTable::Rehash(std::size_t size) {
+  std::vector<Slot_> slots(size, Slot_{0, 0});
+  mask_ = size - 1;
+  shift_ = 64 - std::countr_zero(size);
+  for (const Slot_& entry : slots_) {
+    if (entry.key == 0) continue;
+    std::size_t slot = Slot(entry.key);
+    while (slots[slot].key != 0) slot = (slot + 1) & mask_;
+    slots[slot] = entry;
   }
-  keys_.swap(keys);
-  ids_.swap(ids);
+  slots_.swap(slots);
 }
 
 }  // namespace pellim_python

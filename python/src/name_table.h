@@ -32,13 +32,15 @@ class NameTable {
   }
   std::int32_t FindPacked(std::uint64_t key) {
     for (std::size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
-      if (keys_[slot] == key) return ids_[slot];
-      if (keys_[slot] == 0) return AddPacked(key, slot);
+      if (slots_[slot].key == key) return slots_[slot].id;
+      if (slots_[slot].key == 0) return AddPacked(key, slot);
     }
   }
   std::int32_t FindLong(std::string_view name);
   // Brings the slot of a key toward the cache, for a FindPacked soon after.
-  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&keys_[Slot(key)]); }
+  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Slot(key)]); }
+  // Room for so many names without growing.
+  void Reserve(std::size_t names);
 
   std::size_t size() const { return offsets_.size() - 1; }
   std::string_view operator[](std::size_t id) const {
@@ -52,11 +54,15 @@ class NameTable {
   }
   std::int32_t AddPacked(std::uint64_t key, std::size_t slot);
   std::int32_t Add(std::string_view name);
-  void Rehash();
+  void Rehash(std::size_t size);
 
-  // Open addressing with linear probing over the packed keys.
-  std::vector<std::uint64_t> keys_;  // 0: empty slot
-  std::vector<std::int32_t> ids_;
+  // Open addressing with linear probing over the packed keys; key and number side by side, so
+  // that a look-up touches one cache line.
+  struct Slot_ {
+    std::uint64_t key;  // 0: empty
+    std::int32_t id;
+  };
+  std::vector<Slot_> slots_;
   std::size_t mask_ = 0;
   int shift_ = 0;
   std::size_t used_ = 0;
