@@ -47,3 +47,12 @@ add_test(NAME install_package
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
 set_tests_properties(install_tree install_package PROPERTIES LABELS install)
+
+# The wheel pip makes of python/ carries the extension and the plug-in.
+if(PELLIM_PYTHON_EXECUTABLE_FOUND)
+  add_test(NAME python_wheel
+           COMMAND ${CMAKE_COMMAND} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
+                   -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/python-wheel
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/python_wheel_check.cmake)
+  set_tests_properties(python_wheel PROPERTIES LABELS install)
+endif()
