@@ -220,8 +220,14 @@ py::array TakeNames(const py::list& parts) {
   for (const auto& [distinct, ids] : taken) {
     const std::int32_t* id = ids.data();
     const auto count = static_cast<std::int32_t>(distinct.size());
+    // Each reference counts on a string somewhere among millions: the one some records ahead
+    // is asked for early, so that the misses overlap.
+    constexpr py::ssize_t kAhead = 16;
     for (py::ssize_t i = 0; i < ids.size(); ++i, ++out) {
       if (id[i] < 0 || id[i] >= count) throw py::index_error("a name number out of range");
+      if (i + kAhead < ids.size() && id[i + kAhead] >= 0 && id[i + kAhead] < count) {
+        __builtin_prefetch(PyList_GET_ITEM(distinct.ptr(), id[i + kAhead]), 1);
+      }
       PyObject* name = PyList_GET_ITEM(distinct.ptr(), id[i]);
       Py_INCREF(name);
       *out = name;
