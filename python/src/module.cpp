@@ -8,9 +8,11 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -47,32 +49,37 @@ py::array ToArray(Column<T>& column) {
   return py::array_t<T>({size}, {sizeof(T)}, block, owner);
 }
 
-// A name decoded from code page 1251 into a new string of the narrowest kind that holds it;
-// null for one holding the byte without a character.
-PyObject* DecodeName(std::string_view name) {
-  char16_t characters[64];
-  std::u16string long_text;
-  char16_t* text = characters;
-  if (name.size() > std::size(characters)) {
-    long_text.resize(name.size());
-    text = long_text.data();
+// Each byte's character; 0 for 0x98, which has none (a name holds no zero byte).
+const std::array<char16_t, 256> kCharacters = [] {
+  std::array<char16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table[byte] =
+        static_cast<char16_t>(Cp1251::ToCodePoint(static_cast<unsigned char>(byte)).value_or(0));
   }
+  return table;
+}();
+
+// A name decoded from code page 1251 into a new string of the narrowest kind that holds it;
+// null for one holding the byte without a character. The interpreter's lock is held for every
+// string made, so this is kept short: one pass to find the widest character, one to copy.
+PyObject* DecodeName(std::string_view name) {
   char16_t widest = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto code_point = Cp1251::ToCodePoint(static_cast<unsigned char>(name[i]));
-    if (!code_point) return nullptr;
-    text[i] = static_cast<char16_t>(*code_point);
-    widest = std::max(widest, text[i]);
+  for (char c : name) {
+    const char16_t character = kCharacters[static_cast<unsigned char>(c)];
+    if (character == 0) return nullptr;
+    widest = std::max(widest, character);
   }
   const auto length = static_cast<Py_ssize_t>(name.size());
   PyObject* decoded = PyUnicode_New(length, widest);
   if (decoded == nullptr) throw py::error_already_set();
-  if (widest < 0x100) {
+  if (widest < 0x80) {
+    std::memcpy(PyUnicode_1BYTE_DATA(decoded), name.data(), name.size());
+  } else if (widest < 0x100) {
     Py_UCS1* out = PyUnicode_1BYTE_DATA(decoded);
-    for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS1>(text[i]);
+    for (char c : name) *out++ = static_cast<Py_UCS1>(kCharacters[static_cast<unsigned char>(c)]);
   } else {
     Py_UCS2* out = PyUnicode_2BYTE_DATA(decoded);
-    for (Py_ssize_t i = 0; i < length; ++i) out[i] = static_cast<Py_UCS2>(text[i]);
+    for (char c : name) *out++ = static_cast<Py_UCS2>(kCharacters[static_cast<unsigned char>(c)]);
   }
   return decoded;
 }

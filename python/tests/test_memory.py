@@ -35,7 +35,7 @@ def test_repeated_reads_do_not_grow_memory(tmp_path):
         round_of_reads()
     gc.collect()
     before = resident_bytes()
-    for _ in range(200):  # 1,400 imports
+    for _ in range(200):  # 1,600 imports
         round_of_reads()
     gc.collect()
     growth = resident_bytes() - before
