@@ -1,8 +1,8 @@
 #pragma once
 // The Python package's import sink: every record goes into columns of plain values, its name
-// into the import's table of distinct names, so an import of any size makes no Python object
-// until it has ended. It runs without Python's lock; every few thousand lines it hands a check
-// to its caller (signals, progress), which may take the lock for it.
+// as a packed key, so an import of any size makes no Python object until it has ended; the
+// distinct names are found afterwards. It runs without Python's lock; every few thousand lines
+// it hands a check to its caller (signals, progress), which may take the lock for it.
 
 #include <atomic>
 #include <cmath>
