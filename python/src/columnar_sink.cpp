@@ -25,31 +25,17 @@ bool HoldsUndecodableByte(const std::string& name) {
 
 }  // namespace
 
-void FindDistinctNames(const Columns& columns, DistinctNames& distinct) {
-  const std::uint64_t* keys = columns.name_key.data();
-  const std::size_t size = columns.name_key.size();
-  // The table's slots are far apart in memory: asking for a slot some records ahead lets the
-  // misses overlap instead of coming one after the other.
-  constexpr std::size_t kAhead = 16;
-  // As many slots as records at most: a table that never grows, within twice the key column.
-  distinct.names.Reserve(size / 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (i + kAhead < size) distinct.names.Prefetch(keys[i + kAhead]);
-    const std::uint64_t key = keys[i];
-    distinct.ids.push_back(key >> 56 != 0 ? distinct.names.FindPacked(key)
-                                          : distinct.names.FindLong(columns.long_names[key]));
-  }
-}
-
-ColumnarSink::ColumnarSink(Columns& columns, const std::atomic<bool>* cancel, Check check)
-    : columns_(columns), cancel_(cancel), check_(std::move(check)) {}
+ColumnarSink::ColumnarSink(Columns& columns, NameWorker& names, const std::atomic<bool>* cancel,
+                           Check check)
+    : columns_(columns), names_(names), cancel_(cancel), check_(std::move(check)) {}
 
 void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) { size_ = size; }
 void PELLIM_CALL ColumnarSink::SetPosition(std::int32_t position) { position_ = position; }
 void PELLIM_CALL ColumnarSink::Finish() { finished_ = true; }
 
 bool PELLIM_CALL ColumnarSink::CanContinue() {
-  if (undecodable_line_ || stopped_) return false;
+  // A failing names' worker (out of memory) stops the import; its caller reports why.
+  if (undecodable_line_ || stopped_ || names_.failed()) return false;
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
     cancelled_ = true;
     return false;
@@ -76,15 +62,7 @@ void PELLIM_CALL ColumnarSink::BeginRecord() {
 
 void PELLIM_CALL ColumnarSink::EndRecord() {
   if (undecodable_line_) return;
-  std::uint64_t name = name_key_;
-  if (name == 0) {
-    if (HoldsUndecodableByte(long_name_)) {
-      undecodable_line_ = lines_;
-      return;
-    }
-    name = columns_.long_names.size();
-    columns_.long_names.push_back(long_name_);
-  } else if (HoldsUndecodableByte(name)) {
+  if (name_key_ != 0 ? HoldsUndecodableByte(name_key_) : HoldsUndecodableByte(long_name_)) {
     undecodable_line_ = lines_;
     return;
   }
@@ -96,7 +74,11 @@ void PELLIM_CALL ColumnarSink::EndRecord() {
   }
   columns_.line.push_back(lines_);
   columns_.code.push_back(code);
-  columns_.name_key.push_back(name);
+  if (name_key_ != 0) {
+    names_.Add(name_key_);
+  } else {
+    names_.AddLong(long_name_);
+  }
   columns_.value.push_back(value_);
   columns_.value_a.push_back(value_a_);
   columns_.value_b.push_back(value_b_);

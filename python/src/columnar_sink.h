@@ -1,8 +1,8 @@
 #pragma once
 // The Python package's import sink: every record goes into columns of plain values, its name
-// as a packed key, so an import of any size makes no Python object until it has ended; the
-// distinct names are found afterwards. It runs without Python's lock; every few thousand lines
-// it hands a check to its caller (signals, progress), which may take the lock for it.
+// to the names' worker, so the import makes no Python object itself. It runs without Python's
+// lock; every few thousand lines it hands a check to its caller (signals, progress), which may
+// take the lock for it.
 
 #include <atomic>
 #include <cmath>
@@ -15,7 +15,7 @@
 
 #include "abi/import_sink.h"
 #include "python/src/column.h"
-#include "python/src/name_table.h"
+#include "python/src/name_worker.h"
 
 namespace pellim_python {
 
@@ -25,22 +25,11 @@ inline constexpr char kCodes[] = {'M', 'G', 'I', 'K'};
 struct Columns {
   Column<std::int64_t> line;  // 1-based line of the data file
   Column<std::int8_t> code;   // index into kCodes; -1 for a record of no known code
-  // The name as NameTable packs it, or for a longer one its index in long_names. The import
-  // only writes them down; the distinct names are found after it, in one tight loop.
-  Column<std::uint64_t> name_key;
-  std::vector<std::string> long_names;
-  Column<double> value;  // NaN where the record has none
+  Column<double> value;       // NaN where the record has none
   Column<double> value_a;
   Column<double> value_b;
   Column<std::int8_t> kind;  // 0 where the record has none (M)
 };
-
-// The distinct names of the records and each record's number among them.
-struct DistinctNames {
-  NameTable names;
-  Column<std::int32_t> ids;
-};
-void FindDistinctNames(const Columns& columns, DistinctNames& distinct);
 
 class ColumnarSink final : public IImportSink {
  public:
@@ -49,9 +38,10 @@ class ColumnarSink final : public IImportSink {
   // Called every kCheckInterval lines with the position reached; false stops the import.
   using Check = std::function<bool(std::int64_t position)>;
 
-  // cancel, if given, stops the import at the next line once it is set (another thread's
-  // failure or interruption). check may be empty.
-  ColumnarSink(Columns& columns, const std::atomic<bool>* cancel, Check check);
+  // Each record's name goes to names, in record order. cancel, if given, stops the import at
+  // the next line once it is set (another thread's failure or interruption). check may be
+  // empty.
+  ColumnarSink(Columns& columns, NameWorker& names, const std::atomic<bool>* cancel, Check check);
 
   void PELLIM_CALL SetSize(std::int32_t size) override;
   void PELLIM_CALL SetPosition(std::int32_t position) override;
@@ -84,6 +74,7 @@ class ColumnarSink final : public IImportSink {
   static constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
   Columns& columns_;
+  NameWorker& names_;
   const std::atomic<bool>* cancel_;
   Check check_;
 

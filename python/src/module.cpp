@@ -84,19 +84,19 @@ PyObject* DecodeName(std::string_view name) {
   return decoded;
 }
 
-// The distinct names decoded, by number; None for the one name that cannot be, which no record
-// kept refers to.
-py::list DecodeNames(const NameTable& names) {
-  py::list decoded(names.size());
-  for (std::size_t id = 0; id < names.size(); ++id) {
+// Appends the names [from, to) decoded; None for one that cannot be, which no record refers to
+// (the sink stops before such a record).
+void DecodeNames(const NameTable& names, std::size_t from, std::size_t to, py::list& decoded) {
+  for (std::size_t id = from; id < to; ++id) {
     PyObject* name = DecodeName(names[id]);
     if (name == nullptr) {
       name = Py_None;
       Py_INCREF(name);
     }
-    PyList_SET_ITEM(decoded.ptr(), static_cast<Py_ssize_t>(id), name);
+    const int appended = PyList_Append(decoded.ptr(), name);
+    Py_DECREF(name);
+    if (appended != 0) throw py::error_already_set();
   }
-  return decoded;
 }
 
 // What ended an import early, as the Python half sorts it: (kind, details...).
@@ -150,6 +150,13 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
   PyMem_Free(wide);
 
   Columns columns;
+  // The distinct names become strings as the names' worker finds them, under the lock it takes
+  // for them, while the import reads on.
+  py::list decoded;
+  NameWorker names([&](const NameTable& table, std::size_t from, std::size_t to) {
+    py::gil_scoped_acquire gil;
+    DecodeNames(table, from, to, decoded);
+  });
   std::optional<py::error_already_set> pending;
   const bool has_progress = !progress.is_none();
   auto check = [&](std::int64_t position) {
@@ -164,8 +171,8 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
     }
     return true;
   };
-  ColumnarSink sink(columns, cancel != nullptr ? &cancel->flag : nullptr, check);
-  std::exception_ptr failure;
+  ColumnarSink sink(columns, names, cancel != nullptr ? &cancel->flag : nullptr, check);
+  std::exception_ptr failure, names_failure;
   {
     py::gil_scoped_release unlocked;
     try {
@@ -173,8 +180,15 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
     } catch (...) {
       failure = std::current_exception();
     }
+    // The worker needs the interpreter's lock for the last names, so it finishes here.
+    try {
+      names.Finish();
+    } catch (...) {
+      names_failure = std::current_exception();
+    }
   }
   if (pending) throw std::move(*pending);
+  if (names_failure) std::rethrow_exception(names_failure);
 
   py::object error = py::none();
   if (failure) {
@@ -187,20 +201,15 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
     error = py::make_tuple("not_opened");
   }
 
-  DistinctNames distinct;
-  {
-    py::gil_scoped_release unlocked;
-    FindDistinctNames(columns, distinct);
-  }
   py::dict result;
   result["line"] = ToArray(columns.line);
   result["code"] = ToArray(columns.code);
-  result["name"] = ToArray(distinct.ids);
+  result["name"] = ToArray(names.ids());
   result["value"] = ToArray(columns.value);
   result["value_a"] = ToArray(columns.value_a);
   result["value_b"] = ToArray(columns.value_b);
   result["kind"] = ToArray(columns.kind);
-  result["names"] = DecodeNames(distinct.names);
+  result["names"] = decoded;
   result["lines"] = sink.lines();
   result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
   result["position"] = sink.position();
