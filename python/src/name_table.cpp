@@ -41,12 +41,6 @@ std::int32_t NameTable::Add(std::string_view name) {
   return id;
 }
 
-void NameTable::Reserve(std::size_t names) {
-  std::size_t size = slots_.size();
-  while (size < 2 * names) size *= 2;
-  if (size > slots_.size()) Rehash(size);
-}
-
 void NameTable::Rehash(std::size_t size) {
   std::vector<Slot_> slots(size, Slot_{0, 0});
   mask_ = size - 1;

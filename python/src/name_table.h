@@ -26,10 +26,8 @@ class NameTable {
     return key;
   }
 
-  // The number of the name, a new one for a name not seen before.
-  std::int32_t Find(std::string_view name) {
-    return name.size() <= kLongestPacked ? FindPacked(Pack(name)) : FindLong(name);
-  }
+  // The number of the name, a new one for a name not seen before: by its packed key, or by
+  // its text for a longer one.
   std::int32_t FindPacked(std::uint64_t key) {
     for (std::size_t slot = Slot(key);; slot = (slot + 1) & mask_) {
       if (slots_[slot].key == key) return slots_[slot].id;
@@ -39,8 +37,6 @@ class NameTable {
   std::int32_t FindLong(std::string_view name);
   // Brings the slot of a key toward the cache, for a FindPacked soon after.
   void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Slot(key)]); }
-  // Room for so many names without growing.
-  void Reserve(std::size_t names);
 
   std::size_t size() const { return offsets_.size() - 1; }
   std::string_view operator[](std::size_t id) const {
