@@ -159,7 +159,16 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
   });
   std::optional<py::error_already_set> pending;
   const bool has_progress = !progress.is_none();
+  int checks_put_off = 0;
   auto check = [&](std::int64_t position) {
+    // While the names' worker holds the interpreter's lock, waiting for it would stall the
+    // import: the check waits for the next interval, but not for more than a few.
+    constexpr int kMostPutOff = 7;
+    if (names.announcing() && checks_put_off < kMostPutOff) {
+      ++checks_put_off;
+      return true;
+    }
+    checks_put_off = 0;
     py::gil_scoped_acquire gil;
     try {
       // Ctrl-C: the interpreter's handler raises KeyboardInterrupt here, on its main thread.

@@ -65,10 +65,13 @@ void NameWorker::Run() {
     try {
       Number(block);
       if (names_.size() > announced_) {
+        announcing_.store(true, std::memory_order_relaxed);
         new_names_(names_, announced_, names_.size());
+        announcing_.store(false, std::memory_order_relaxed);
         announced_ = names_.size();
       }
     } catch (...) {
+      announcing_.store(false, std::memory_order_relaxed);
       failure_ = std::current_exception();
       failed_.store(true);
     }

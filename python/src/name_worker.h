@@ -44,6 +44,8 @@ class NameWorker {
   void Finish();
   // The worker failed: its caller should stop the import. Finish gives the failure.
   bool failed() const { return failed_.load(std::memory_order_relaxed); }
+  // The worker is passing new names to its caller (which holds Python's lock for them).
+  bool announcing() const { return announcing_.load(std::memory_order_relaxed); }
 
   // After Finish: each record's number, and the distinct names.
   Column<std::int32_t>& ids() { return ids_; }
@@ -71,6 +73,7 @@ class NameWorker {
   std::vector<std::string> long_names_;
   bool closed_ = false;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> announcing_{false};
   std::exception_ptr failure_;
   // The worker's side.
   NameTable names_;
