@@ -180,7 +180,14 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
     }
     return true;
   };
-  ColumnarSink sink(columns, names, cancel != nullptr ? &cancel->flag : nullptr, check);
+  // Only the interpreter's main thread runs signal handlers: an import on another thread (a
+  // read_many worker) takes the lock only to report progress, if anyone asked for it.
+  const bool main_thread =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+      PyThread_get_thread_ident();
+  ColumnarSink sink(
+      columns, names, cancel != nullptr ? &cancel->flag : nullptr,
+      main_thread || has_progress ? ColumnarSink::Check(check) : ColumnarSink::Check());
   std::exception_ptr failure, names_failure;
   {
     py::gil_scoped_release unlocked;
