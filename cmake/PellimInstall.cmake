@@ -3,6 +3,9 @@
 #                         loads, PellimCore.dll and PellimCoreSharedLibgcc.dll) and the two
 #                         runtime DLLs that pellim.exe needs
 #   lib/                  Pellim.so (native build)
+#   lib/python3.X/dist-packages/pellim/
+#                         the Python package, for Debian's /usr/bin/python3 (native build);
+#                         it loads lib/Pellim.so
 #   include/pellim/       the binary interface, for host authors: #include <pellim/interfaces.h>
 #   share/doc/pellim/     the notes for host authors
 # Test programs, benchmarks and fuzzers stay in the build tree.

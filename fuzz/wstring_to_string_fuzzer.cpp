@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/cp1251_codecvt.h"
+#include "codepage/cp1251.h"
 #include "text/text_operations.h"
 
 namespace {
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expected;
   bool convertible = true;
   for (const wchar_t c : wide) {
-    const std::optional<unsigned char> byte = Text::Cp1251FromCodePoint(
-        static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)));
+    const std::optional<unsigned char> byte =
+        Cp1251::FromCodePoint(static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c)));
     if (!byte) {
       convertible = false;
       break;

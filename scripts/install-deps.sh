@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a job needs, only those that are missing.
-#   install-deps.sh native    compilers, CMake, GoogleTest, libraries of the command-line host
+#   install-deps.sh native    compilers, CMake, GoogleTest, libraries of the command-line host,
+#                             and what the Python package, its tests and its benchmark need (for
+#                             Debian's /usr/bin/python3)
 #   install-deps.sh all       native, plus the Windows cross build, Wine, fuzzing and benchmarks
 set -euo pipefail
 
 native=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-        dpkg-dev valgrind)
+        dpkg-dev valgrind
+        python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-tqdm
+        python3-dask python3-distributed python3-pytest python3-setuptools python3-wheel
+        python3-pip)
 extra=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
        clang lld llvm libclang-rt-14-dev libbenchmark-dev locales)
 

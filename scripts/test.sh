@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration of the tree and runs every test:
 #   linux        native build: unit tests, the module through dlopen, the command-line host,
-#                then the host and the fault tables under valgrind memcheck
+#                the Python package's pytest suite (Debian's /usr/bin/python3), the release
+#                and the wheel, then the host and the fault tables under valgrind memcheck
 #   linux-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   linux-tsan   the same under ThreadSanitizer (reference counting from many threads)
 #   mingw32      Pellim.dll and the same tests for Windows, run under Wine, plus the

@@ -1,5 +1,5 @@
-// The code page 1251 table of the "Russian" locale, checked against the platform's own
-// converter: glibc's iconv on Linux, the system's code page 1251 on Windows.
+// The code page 1251 table and the "Russian" locale built on it, checked against the
+// platform's own converter: glibc's iconv on Linux, the system's code page 1251 on Windows.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "codepage/cp1251.h"
 #include "text/cp1251_codecvt.h"
 #include "text/russian_locale.h"
 
@@ -134,7 +135,7 @@ TEST(Cp1251, EveryByteMapsAsTheSystemCodePageMapsIt) {
   int assigned = 0;
   for (unsigned b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
-    const auto ours = Text::Cp1251ToCodePoint(byte);
+    const auto ours = Cp1251::ToCodePoint(byte);
     if (b == kSystemOnlyByte) {
       EXPECT_FALSE(ours);
       continue;
@@ -157,7 +158,7 @@ TEST(Cp1251, FacetNarrowsExactlyTheCharactersTheSystemCodePageHas) {
   int narrowed = 0;
   for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
     const auto ours = FacetByte(static_cast<wchar_t>(cp));
-    EXPECT_EQ(ours, Text::Cp1251FromCodePoint(cp)) << "U+" << std::hex << unsigned{cp};
+    EXPECT_EQ(ours, Cp1251::FromCodePoint(cp)) << "U+" << std::hex << unsigned{cp};
     if (cp == kSystemOnlyByte) {
       EXPECT_FALSE(ours);
       continue;

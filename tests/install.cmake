@@ -23,7 +23,8 @@ if(WIN32)
   set(loading_hosts $<TARGET_FILE:loading_test>|$<TARGET_FILE:loading_static_host_test>)
   set(packages Pellim-${PROJECT_VERSION}-win32.zip)
 else()
-  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so
+       ${PELLIM_PYTHON_RELEASE_FILES})
   set(installed_module ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
   set(packages Pellim-${PROJECT_VERSION}-Linux.tar.gz pellim_${PROJECT_VERSION}_*.deb)
 endif()
@@ -37,9 +38,23 @@ add_test(NAME install_tree
                  -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
                  -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
+                 -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
+                 -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)
 add_test(NAME install_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
                  -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-package -DFILES=${release_files}
-                 -DPACKAGES=${packages} -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
+                 -DPACKAGES=${packages} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
+                 -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR} -DMODULE=${installed_module}
+                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
 set_tests_properties(install_tree install_package PROPERTIES LABELS install)
+
+# The wheel pip makes of python/ carries the extension and the plug-in.
+if(PELLIM_PYTHON_EXECUTABLE_FOUND)
+  add_test(NAME python_wheel
+           COMMAND ${CMAKE_COMMAND} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
+                   -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/python-wheel
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/python_wheel_check.cmake)
+  set_tests_properties(python_wheel PROPERTIES LABELS install)
+endif()

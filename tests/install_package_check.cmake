@@ -3,6 +3,8 @@
 #   OUT_DIR    the folder for the archives (emptied first)
 #   FILES      every file a release holds, relative to its root, '|'-separated
 #   PACKAGES   the archives cpack must make, as file name patterns, '|'-separated
+#   PYTHON     the Python the package is for, when the build has it; PYTHON_DIR its folder and
+#              MODULE the plug-in's, relative to the root; SOURCE_DIR the source tree
 set(failures "")
 
 file(REMOVE_RECURSE "${OUT_DIR}")
@@ -60,6 +62,21 @@ foreach(pattern ${patterns})
   list(SORT files)
   if(NOT files STREQUAL expected)
     string(APPEND failures "${name} holds:\n  ${files}\nnot:\n  ${expected}\n")
+  endif()
+
+  # The .deb's Python package, unpacked, imports and loads the .deb's own Pellim.so.
+  if(PYTHON AND name MATCHES "\\.deb$")
+    set(unpacked "${OUT_DIR}/unpacked-deb")
+    execute_process(COMMAND dpkg-deb -x "${package}" "${unpacked}" RESULT_VARIABLE status)
+    get_filename_component(site "${PYTHON_DIR}" DIRECTORY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PELLIM_PLUGIN
+                            PYTHONPATH=${unpacked}/usr/${site} PYTHONDONTWRITEBYTECODE=1 "${PYTHON}"
+                            "${SOURCE_DIR}/tests/data/install/python_check.py" examples/sample.M
+                    WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    RESULT_VARIABLE status)
+    if(status OR NOT out MATCHES "\nmodule ${unpacked}/usr/${MODULE}\nline,code,name")
+      string(APPEND failures "the Python package of ${name} fails (${status}):\n${out}${err}\n")
+    endif()
   endif()
 endforeach()
 

@@ -9,6 +9,8 @@
 #   COMPILER       the build's C++ compiler; INCLUDE_DIR the headers' folder, relative to PREFIX
 #   LOADING_HOSTS  Windows: host programs outside the installed folder that load the installed
 #                  module's folder by a plain LoadLibraryW, '|'-separated
+#   PYTHON         the Python the package is for, when the build has it; PYTHON_DIR the
+#                  package's folder relative to PREFIX; BUILT_PYTHON_DIR the build tree's
 set(failures "")
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -101,6 +103,42 @@ foreach(host ${loading_hosts})
            "(exit status ${status}):\n${out}${err}\n")
   endif()
 endforeach()
+# The installed Python package, from the prefix's site folder, loads the installed Pellim.so
+# and reads what the build tree's package reads; and /usr/bin/python3 looks in that site folder
+# under /usr (the .deb) and /usr/local (cmake --install's default prefix) alike.
+if(PYTHON)
+  get_filename_component(site "${PYTHON_DIR}" DIRECTORY)
+  foreach(which built installed)
+    if(which STREQUAL "built")
+      set(path "${BUILT_PYTHON_DIR}")
+    else()
+      set(path "${PREFIX}/${site}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PELLIM_PLUGIN PYTHONPATH=${path}
+                            PYTHONDONTWRITEBYTECODE=1 "${PYTHON}"
+                            "${SOURCE_DIR}/tests/data/install/python_check.py" examples/sample.M
+                    WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE py_${which}
+                    ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(status)
+      string(APPEND failures "the ${which} Python package fails (${status}):\n${err}\n")
+    endif()
+  endforeach()
+  if(NOT py_installed MATCHES "^package ${PREFIX}/${PYTHON_DIR}/__init__.py\nmodule ${PREFIX}/${MODULE}\n")
+    string(APPEND failures "the installed package is not the one imported or does not load the "
+           "installed module:\n${py_installed}")
+  endif()
+  string(REGEX REPLACE "^package [^\n]*\nmodule [^\n]*\n" "" read_built "${py_built}")
+  string(REGEX REPLACE "^package [^\n]*\nmodule [^\n]*\n" "" read_installed "${py_installed}")
+  if(NOT read_installed STREQUAL read_built OR read_built STREQUAL "")
+    string(APPEND failures "the installed package reads otherwise:\n${py_installed}--- built:\n${py_built}")
+  endif()
+  execute_process(COMMAND "${PYTHON}" -c
+                          "import sys; print('/usr/${site}' in sys.path, '/usr/local/${site}' in sys.path)"
+                  OUTPUT_VARIABLE searched OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT searched STREQUAL "True True")
+    string(APPEND failures "${PYTHON} does not search /usr/${site} and /usr/local/${site}: ${searched}\n")
+  endif()
+endif()
 
 if(failures)
   message(FATAL_ERROR "${failures}")

@@ -5,15 +5,8 @@
 
 #include <cwchar>
 #include <locale>
-#include <optional>
 
 namespace Text {
-
-// The byte of code page 1251 for a code point, if it has one.
-std::optional<unsigned char> Cp1251FromCodePoint(char32_t code_point);
-
-// The code point of a byte of code page 1251, if it is assigned (all but 0x98).
-std::optional<char32_t> Cp1251ToCodePoint(unsigned char byte);
 
 class Cp1251Codecvt : public std::codecvt<wchar_t, char, std::mbstate_t> {
  public:

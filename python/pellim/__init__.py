@@ -1,0 +1,17 @@
+"""pellim: data files read through the Pellim plug-in into pandas and numpy.
+
+>>> import pellim
+>>> df = pellim.read("examples/sample.M")
+>>> df = pellim.read_many("data/*.L")
+
+The plug-in itself (Pellim.so) does the reading, loaded the way a host application loads it,
+so the records are exactly those ``pellim dump`` shows. pellim.dask reads on a Dask cluster.
+"""
+
+from ._errors import FormatError, PartialReadWarning
+from ._many import read_many
+from ._pellim import VERSION as __version__
+from ._reader import check, info, read, read_arrays
+
+__all__ = ["FormatError", "PartialReadWarning", "check", "info", "read", "read_arrays",
+           "read_many"]

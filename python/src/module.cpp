@@ -1,0 +1,316 @@
+// _pellim, the compiled half of the Python package: the plug-in module loaded as a host loads
+// it, and the import into columns, run without Python's lock. The package's Python half makes
+// the arrays into frames and the failures into Python's exceptions.
+
+#include <pybind11/functional.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "abi/call_plugin.h"
+#include "codepage/cp1251.h"
+#include "platform/atl_exception.h"
+#include "python/src/columnar_sink.h"
+#include "python/src/plugin_library.h"
+
+namespace py = pybind11;
+
+namespace pellim_python {
+
+namespace {
+
+// Set from any thread to stop the imports that share it at their next line.
+struct Cancellation {
+  std::atomic<bool> flag{false};
+};
+
+// The column's block becomes the array's memory, freed with the array.
+template <typename T>
+py::array ToArray(Column<T>& column) {
+  const std::size_t size = column.size();
+  T* const block = column.Release();
+  py::capsule owner(block, [](void* p) { std::free(p); });
+  return py::array_t<T>({size}, {sizeof(T)}, block, owner);
+}
+
+// Each byte's character; 0 for 0x98, which has none (a name holds no zero byte).
+const std::array<char16_t, 256> kCharacters = [] {
+  std::array<char16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table[byte] =
+        static_cast<char16_t>(Cp1251::ToCodePoint(static_cast<unsigned char>(byte)).value_or(0));
+  }
+  return table;
+}();
+
+// A name decoded from code page 1251 into a new string of the narrowest kind that holds it;
+// null for one holding the byte without a character. The interpreter's lock is held for every
+// string made, so this is kept short: one pass to find the widest character, one to copy.
+PyObject* DecodeName(std::string_view name) {
+  char16_t widest = 0;
+  for (char c : name) {
+    const char16_t character = kCharacters[static_cast<unsigned char>(c)];
+    if (character == 0) return nullptr;
+    widest = std::max(widest, character);
+  }
+  const auto length = static_cast<Py_ssize_t>(name.size());
+  PyObject* decoded = PyUnicode_New(length, widest);
+  if (decoded == nullptr) throw py::error_already_set();
+  if (widest < 0x80) {
+    std::memcpy(PyUnicode_1BYTE_DATA(decoded), name.data(), name.size());
+  } else if (widest < 0x100) {
+    Py_UCS1* out = PyUnicode_1BYTE_DATA(decoded);
+    for (char c : name) *out++ = static_cast<Py_UCS1>(kCharacters[static_cast<unsigned char>(c)]);
+  } else {
+    Py_UCS2* out = PyUnicode_2BYTE_DATA(decoded);
+    for (char c : name) *out++ = static_cast<Py_UCS2>(kCharacters[static_cast<unsigned char>(c)]);
+  }
+  return decoded;
+}
+
+// Appends the names [from, to) decoded; None for one that cannot be, which no record refers to
+// (the sink stops before such a record).
+void DecodeNames(const NameTable& names, std::size_t from, std::size_t to, py::list& decoded) {
+  for (std::size_t id = from; id < to; ++id) {
+    PyObject* name = DecodeName(names[id]);
+    if (name == nullptr) {
+      name = Py_None;
+      Py_INCREF(name);
+    }
+    const int appended = PyList_Append(decoded.ptr(), name);
+    Py_DECREF(name);
+    if (appended != 0) throw py::error_already_set();
+  }
+}
+
+// What ended an import early, as the Python half sorts it: (kind, details...).
+py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink& sink) {
+  const auto line = sink.lines();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::out_of_range& error) {
+    return py::make_tuple("format", error.what(), line);
+  } catch (const std::length_error& error) {
+    return py::make_tuple("os", EFBIG, error.what());
+  } catch (const std::system_error& error) {
+    return py::make_tuple("os", error.code().value(), error.what());
+  } catch (const ATL::CAtlException& error) {
+    if (error.m_hr == E_INVALIDARG) {
+      return py::make_tuple("os", ENAMETOOLONG,
+                            "the file name is too long for the plug-in (256 bytes or more)");
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
+                  static_cast<unsigned>(error.m_hr));
+    return py::make_tuple("plugin", text, line);
+  } catch (const std::bad_alloc&) {
+    throw;  // MemoryError, whatever the caller asked to keep
+  } catch (const std::runtime_error& error) {
+    const std::string what = error.what();
+    if (what.starts_with("Cannot convert wstring to string")) return py::make_tuple("path", what);
+    // How the plug-in reports a file it cannot open or read where system errors cannot cross.
+    if (what.starts_with("cannot open the data file") ||
+        what.starts_with("cannot read the data file")) {
+      return py::make_tuple("os", EIO, what);
+    }
+    return py::make_tuple("plugin", what, line);
+  } catch (const std::exception& error) {
+    return py::make_tuple("plugin", error.what(), line);
+  } catch (...) {
+    return py::make_tuple("plugin", "the plug-in failed with an unknown exception", line);
+  }
+}
+
+// One import into columns. progress, if not None, is called with the position reached every
+// few thousand lines, under the lock taken for the signal check at the same moment.
+py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
+                    Cancellation* cancel) {
+  // The path as the interpreter's own wide text: a character the file system gave as an
+  // undecodable byte stays the lone surrogate it became, which the plug-in refuses.
+  Py_ssize_t length = 0;
+  wchar_t* wide = PyUnicode_AsWideCharString(path_text.ptr(), &length);
+  if (wide == nullptr) throw py::error_already_set();
+  const std::wstring path(wide, static_cast<std::size_t>(length));
+  PyMem_Free(wide);
+
+  Columns columns;
+  // The distinct names become strings as the names' worker finds them, under the lock it takes
+  // for them, while the import reads on.
+  py::list decoded;
+  NameWorker names([&](const NameTable& table, std::size_t from, std::size_t to) {
+    py::gil_scoped_acquire gil;
+    DecodeNames(table, from, to, decoded);
+  });
+  std::optional<py::error_already_set> pending;
+  const bool has_progress = !progress.is_none();
+  int checks_put_off = 0;
+  auto check = [&](std::int64_t position) {
+    // While the names' worker holds the interpreter's lock, waiting for it would stall the
+    // import: the check waits for the next interval, but not for more than a few.
+    constexpr int kMostPutOff = 7;
+    if (names.announcing() && checks_put_off < kMostPutOff) {
+      ++checks_put_off;
+      return true;
+    }
+    checks_put_off = 0;
+    py::gil_scoped_acquire gil;
+    try {
+      // Ctrl-C: the interpreter's handler raises KeyboardInterrupt here, on its main thread.
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (has_progress) progress(position);
+    } catch (py::error_already_set& error) {
+      pending.emplace(std::move(error));
+      return false;
+    }
+    return true;
+  };
+  // Only the interpreter's main thread runs signal handlers: an import on another thread (a
+  // read_many worker) takes the lock only to report progress, if anyone asked for it.
+  const bool main_thread =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+      PyThread_get_thread_ident();
+  ColumnarSink sink(
+      columns, names, cancel != nullptr ? &cancel->flag : nullptr,
+      main_thread || has_progress ? ColumnarSink::Check(check) : ColumnarSink::Check());
+  std::exception_ptr failure, names_failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      Plugin::CallPlugin([&] { library.plugin().Import(path.c_str(), &sink); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The worker needs the interpreter's lock for the last names, so it finishes here.
+    try {
+      names.Finish();
+    } catch (...) {
+      names_failure = std::current_exception();
+    }
+  }
+  if (pending) throw std::move(*pending);
+  if (names_failure) std::rethrow_exception(names_failure);
+
+  py::object error = py::none();
+  if (failure) {
+    error = DescribeFailure(failure, sink);
+  } else if (sink.undecodable_line()) {
+    error = py::make_tuple("name", *sink.undecodable_line());
+  } else if (sink.cancelled()) {
+    error = py::make_tuple("cancelled");
+  } else if (!sink.size()) {
+    error = py::make_tuple("not_opened");
+  }
+
+  py::dict result;
+  result["line"] = ToArray(columns.line);
+  result["code"] = ToArray(columns.code);
+  result["name"] = ToArray(names.ids());
+  result["value"] = ToArray(columns.value);
+  result["value_a"] = ToArray(columns.value_a);
+  result["value_b"] = ToArray(columns.value_b);
+  result["kind"] = ToArray(columns.kind);
+  result["names"] = decoded;
+  result["lines"] = sink.lines();
+  result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
+  result["position"] = sink.position();
+  result["finished"] = sink.finished();
+  result["error"] = error;
+  return result;
+}
+
+// The name column of one or more imports: for each part (its distinct names, its records'
+// numbers into them) a reference to the distinct name of every record, in order. One reference
+// a record, no new string.
+py::array TakeNames(const py::list& parts) {
+  std::vector<std::pair<py::list, py::array_t<std::int32_t, py::array::c_style>>> taken;
+  std::size_t total = 0;
+  for (const py::handle part : parts) {
+    const auto pair = part.cast<py::tuple>();
+    taken.emplace_back(pair[0].cast<py::list>(),
+                       pair[1].cast<py::array_t<std::int32_t, py::array::c_style>>());
+    total += static_cast<std::size_t>(taken.back().second.size());
+  }
+  // numpy fills a new array of objects with null references, which are overwritten here.
+  py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(total)});
+  auto** out = static_cast<PyObject**>(column.mutable_data());
+  for (const auto& [distinct, ids] : taken) {
+    const std::int32_t* id = ids.data();
+    const auto count = static_cast<std::int32_t>(distinct.size());
+    // Each reference counts on a string somewhere among millions: the one some records ahead
+    // is asked for early, so that the misses overlap.
+    constexpr py::ssize_t kAhead = 16;
+    for (py::ssize_t i = 0; i < ids.size(); ++i, ++out) {
+      if (id[i] < 0 || id[i] >= count) throw py::index_error("a name number out of range");
+      if (i + kAhead < ids.size() && id[i + kAhead] >= 0 && id[i + kAhead] < count) {
+        __builtin_prefetch(PyList_GET_ITEM(distinct.ptr(), id[i + kAhead]), 1);
+      }
+      PyObject* name = PyList_GET_ITEM(distinct.ptr(), id[i]);
+      Py_INCREF(name);
+      *out = name;
+    }
+  }
+  return column;
+}
+
+py::dict Identity(const PluginLibrary& library) {
+  const PluginIdentity identity = library.Identity();
+  py::dict result;
+  result["name"] = identity.name;
+  result["identifier"] = identity.identifier;
+  result["format"] = identity.format;
+  result["file_filter"] = identity.file_filter;
+  result["fixed_number"] = identity.fixed_number;
+  result["module"] = library.path();
+  return result;
+}
+
+bool CheckFormat(const PluginLibrary& library, const py::bytes& first, const py::bytes& second) {
+  const std::string a = first, b = second;
+  return Plugin::CallPlugin([&] { return library.plugin().CheckFormat(a.c_str(), b.c_str()); });
+}
+
+}  // namespace
+
+}  // namespace pellim_python
+
+PYBIND11_MODULE(_pellim, m) {
+  using namespace pellim_python;
+  m.doc() = "The plug-in loaded as a host loads it, and its import into numpy columns.";
+  py::register_exception<ModuleError>(m, "ModuleError", PyExc_OSError);
+
+  py::class_<PluginLibrary>(m, "Plugin")
+      .def(py::init<const std::string&>(), py::arg("path"))
+      .def_property_readonly("path", &PluginLibrary::path)
+      .def("identity", &Identity)
+      .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
+      .def("import_file", &ImportFile, py::arg("path"), py::arg("progress") = py::none(),
+           py::arg("cancel") = nullptr);
+
+  py::class_<Cancellation>(m, "Cancellation")
+      .def(py::init<>())
+      .def("cancel", [](Cancellation& c) { c.flag.store(true); })
+      .def_property_readonly("cancelled", [](const Cancellation& c) { return c.flag.load(); });
+
+  m.def("take_names", &TakeNames, py::arg("parts"));
+
+  m.attr("CODES") = py::str(std::string(kCodes, sizeof kCodes));
+  m.attr("CHECK_INTERVAL") = ColumnarSink::kCheckInterval;
+  m.attr("MODULE_DIR_FROM_PACKAGE") = PELLIM_MODULE_DIR_FROM_PACKAGE;
+  m.attr("VERSION") = PELLIM_VERSION;
+}
