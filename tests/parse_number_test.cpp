@@ -279,4 +279,34 @@ TEST_F(NumberLocale, RightAlignedFieldsReadAsAtofReadsThemUnderEitherDecimalPoin
   EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
 }
 
+// Fields of the columns' width, 11 bytes, that are mostly right-aligned numbers but often
+// not quite: a blank, sign, second separator, exponent, tab or other byte among the digits, a
+// separator or blank at the end, nine or more digits. Each must read as atof reads it, whichever
+// reader takes it or turns it down.
+std::vector<std::string> NearlyColumnFields() {
+  std::mt19937 random(20261219u);
+  static constexpr char kOdd[] = " .,+-eE\t/";
+  std::vector<std::string> fields;
+  for (int i = 0; i < 100000; ++i) {
+    const std::size_t length = 1 + random() % 11;
+    std::string field(11 - length, ' ');
+    for (std::size_t k = 0; k < length; ++k) {
+      field += random() % 6 == 0 ? kOdd[random() % (sizeof kOdd - 1)]
+                                 : static_cast<char>('0' + random() % 10);
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+TEST_F(NumberLocale, NearlyColumnFieldsReadAsAtofReadsThem) {
+  const std::vector<std::string> fields = NearlyColumnFields();
+  std::setlocale(LC_NUMERIC, "C");
+  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  SCOPED_TRACE("locale " + *name);
+  EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
+}
+
 }  // namespace
