@@ -2,7 +2,8 @@
 // Both get the same fields; atof gets them already rewritten to '.', as ParseNumber hands
 // them on, so the difference is the parsing alone plus ParseNumber's rewrite. The fields of a
 // generated data file, many and in no order a branch predictor could learn, show what the
-// import meets; ReadNumber is how the record reader reads them, straight from the line.
+// import meets; ReadNumber is how the record reader reads them, straight from the line, with
+// the runtime's decimal point taken once (as the import takes it once for all its lines).
 //
 // Before the benchmarks run, every generated field is checked to read bit for bit as atof
 // reads its rewritten text, under the "C" locale and under one whose decimal point is ','
@@ -96,12 +97,23 @@ const std::vector<std::string>& GeneratedFields() {
 
 void BM_ReadNumberOfGeneratedFields(benchmark::State& state) {
   const std::vector<std::string>& fields = GeneratedFields();
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
+  for (auto _ : state) {
+    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field, point));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fields.size()));
+}
+BENCHMARK(BM_ReadNumberOfGeneratedFields);
+
+// The same, asking the runtime for its decimal point at every field.
+void BM_ReadNumberInTheCurrentLocaleOfGeneratedFields(benchmark::State& state) {
+  const std::vector<std::string>& fields = GeneratedFields();
   for (auto _ : state) {
     for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fields.size()));
 }
-BENCHMARK(BM_ReadNumberOfGeneratedFields);
+BENCHMARK(BM_ReadNumberInTheCurrentLocaleOfGeneratedFields);
 
 void BM_ParseNumberOfGeneratedFields(benchmark::State& state) {
   std::vector<std::string> fields = GeneratedFields();
@@ -122,16 +134,18 @@ void BM_AtofOfGeneratedFields(benchmark::State& state) {
 }
 BENCHMARK(BM_AtofOfGeneratedFields);
 
-// Every generated field, read by ReadNumber and by ParseNumber, against atof of the text
-// that ParseNumber rewrites it to, bit for bit. The number of differing fields.
+// Every generated field, read by ReadNumber (in both forms) and by ParseNumber, against atof
+// of the text that ParseNumber rewrites it to, bit for bit. The number of differing fields.
 int CountDifferencesFromAtof() {
   int differences = 0;
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   for (const std::string& field : GeneratedFields()) {
     std::string rewritten = field;
     const double parsed = ParseNumber(rewritten);
     const auto reference = std::bit_cast<std::uint64_t>(std::atof(rewritten.c_str()));
     if (std::bit_cast<std::uint64_t>(parsed) != reference ||
-        std::bit_cast<std::uint64_t>(ReadNumber(field)) != reference) {
+        std::bit_cast<std::uint64_t>(ReadNumber(field)) != reference ||
+        std::bit_cast<std::uint64_t>(ReadNumber(field, point)) != reference) {
       if (differences++ < 5)
         std::fprintf(stderr, "field \"%s\" differs from atof\n", field.c_str());
     }
@@ -166,9 +180,10 @@ void PrintGoalRatio(int rounds) {
   std::vector<std::string> rewritten = fields;
   for (std::string& field : rewritten) ParseNumber(field);
   std::vector<double> ratios, read_ns, atof_ns;
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
-    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field));
+    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field, point));
     const auto between = Clock::now();
     for (const std::string& field : rewritten) {
       benchmark::DoNotOptimize(std::atof(field.c_str()));

@@ -20,6 +20,9 @@ void CheckTextSize(std::uint64_t size);
 template <class Sink>
 void ImportLines(std::uint64_t size, const char* source_name, TextPieces& text, Sink& sink) {
   CheckTextSize(size);
+  // Taken once, before the sink hears of the import: a host that changes the runtime's locale
+  // while an import runs changes how the next import reads its numbers.
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   sink.SetSize(static_cast<std::int32_t>(size));
   sink.SetSourceName(source_name);
   sink.SetMode(0);
@@ -38,7 +41,7 @@ void ImportLines(std::uint64_t size, const char* source_name, TextPieces& text, 
     // Nothing of one line may reach the record begun for the next.
     sink.SetName("");
     try {
-      ReadRecordInto(line, sink);
+      ReadRecordInto(line, sink, point);
     } catch (const ShortLineError& error) {
       // Only the reader's own failure gets the line's number; what the sink throws passes as
       // it is.

@@ -36,8 +36,8 @@ Name::Name(std::string_view line) {
   std::memcpy(text_, &name, sizeof name);
 }
 
-double Value(std::string_view line, std::size_t pos) {
-  return ReadNumber(Field(line, pos, kValueLength));
+double Value(std::string_view line, std::size_t pos, DecimalPoint point) {
+  return ReadNumber(Field(line, pos, kValueLength), point);
 }
 
 }  // namespace RecordFields
@@ -46,4 +46,6 @@ ShortLineError::ShortLineError()
     : std::out_of_range(
           "the line is too short for its record (M needs 7 characters, G, I and K need 18)") {}
 
-void ReadRecord(std::string_view line, IImportSink* sink) { ReadRecordInto(line, *sink); }
+void ReadRecord(std::string_view line, IImportSink* sink) {
+  ReadRecordInto(line, *sink, DecimalPoint::OfCurrentLocale());
+}

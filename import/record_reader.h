@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "abi/import_sink.h"
+#include "text/text_operations.h"
 
 // The columns of a line that the reader looks at; whatever follows them makes no difference.
 inline constexpr std::size_t kRecordColumns = 29;
@@ -27,7 +28,8 @@ class ShortLineError : public std::out_of_range {
 // An "M" line completes the record that the driver began for it: SetName, SetValue, EndRecord.
 // A "G", "I" or "K" line begins one of its own: BeginRecord, SetName, SetValueB, SetValueA,
 // SetKind, EndRecord. Each field is cut when its call comes, so a line too short for a field
-// throws ShortLineError (a std::out_of_range) with the calls before it made.
+// throws ShortLineError (a std::out_of_range) with the calls before it made. Numbers are read
+// with the runtime's decimal point as it is at the call.
 void ReadRecord(std::string_view line, IImportSink* sink);
 
 namespace RecordFields {
@@ -42,8 +44,8 @@ class Name {
   char text_[8];
 };
 
-// The number of the value field that starts at pos.
-double Value(std::string_view line, std::size_t pos);
+// The number of the value field that starts at pos, read with point as the decimal point.
+double Value(std::string_view line, std::size_t pos, DecimalPoint point);
 inline constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18;
 
 // Kind of a record with two values, 0 for a code that has none.
@@ -63,15 +65,16 @@ constexpr std::int32_t KindOf(char code) {
 }  // namespace RecordFields
 
 // ReadRecord into a sink of any class with IImportSink's operations: the driver's line loop
-// calls a sink it knows the class of without a virtual call of its own in between.
+// calls a sink it knows the class of without a virtual call of its own in between. The driver
+// takes the decimal point once for all the lines of an import.
 template <class Sink>
-void ReadRecordInto(std::string_view line, Sink& sink) {
+void ReadRecordInto(std::string_view line, Sink& sink, DecimalPoint point) {
   using namespace RecordFields;
   if (line.empty()) return;
   const char code = line[0];
   if (code == 'M') {
     sink.SetName(Name(line).c_str());
-    sink.SetValue(Value(line, kFirstValuePos));
+    sink.SetValue(Value(line, kFirstValuePos, point));
     sink.EndRecord();
     return;
   }
@@ -80,8 +83,8 @@ void ReadRecordInto(std::string_view line, Sink& sink) {
   sink.BeginRecord();
   sink.SetName(Name(line).c_str());
   // The host takes the second value first.
-  sink.SetValueB(Value(line, kSecondValuePos));
-  sink.SetValueA(Value(line, kFirstValuePos));
+  sink.SetValueB(Value(line, kSecondValuePos, point));
+  sink.SetValueA(Value(line, kFirstValuePos, point));
   sink.SetKind(kind);
   sink.EndRecord();
 }

@@ -137,6 +137,32 @@ TEST_F(NumberLocale, FieldsReadTheSameUnderACommaLocale) {
   ExpectTableReads(',');
 }
 
+// A decimal point taken once (the import takes it at its start) and a locale that changes
+// between '.' and ',' afterwards: each field must still read as ParseNumber reads it now. The
+// fields that go to atof ("3,14159..." has too many digits for our readers) show a reader that
+// hands atof a field rewritten to the point taken before, which atof then reads only up to it.
+TEST_F(NumberLocale, FieldsReadTheSameAfterTheLocaleChangedFromThePointTaken) {
+  std::setlocale(LC_NUMERIC, "C");
+  const DecimalPoint dot = DecimalPoint::OfCurrentLocale();
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  const DecimalPoint comma = DecimalPoint::OfCurrentLocale();
+  ASSERT_TRUE(dot.is_separator() && dot.first() == '.');
+  ASSERT_TRUE(comma.is_separator() && comma.first() == ',');
+  for (const char* now : {"C", name->c_str()}) {
+    std::setlocale(LC_NUMERIC, now);
+    for (const DecimalPoint taken : {dot, comma}) {
+      for (const Case& c : kCases) {
+        const std::string field = c.field;
+        const std::string line = field + "987654321";
+        const double read = ReadNumber(std::string_view(line).substr(0, field.size()), taken);
+        EXPECT_EQ(Bits(read), Bits(c.value)) << "field \"" << c.field << "\", locale " << now
+                                             << ", point taken '" << taken.first() << "'";
+      }
+    }
+  }
+}
+
 // Decimal fields of every shape the generator can make: blanks, signs, up to 20 integer and
 // fraction digits, either separator, exponents small and large, and junk after the number.
 std::vector<std::string> GeneratedFields(std::size_t count) {
@@ -245,6 +271,36 @@ std::vector<std::string> RightAlignedFields() {
 
 TEST_F(NumberLocale, RightAlignedFieldsReadAsAtofReadsThemUnderEitherDecimalPoint) {
   const std::vector<std::string> fields = RightAlignedFields();
+  std::setlocale(LC_NUMERIC, "C");
+  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
+  const auto name = UseCommaLocale();
+  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
+  SCOPED_TRACE("locale " + *name);
+  EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
+}
+
+// Fields of the columns' width, 11 bytes, that are mostly right-aligned numbers but often
+// not quite: a blank, sign, second separator, exponent, tab or other byte among the digits, a
+// separator or blank at the end, nine or more digits. Each must read as atof reads it, whichever
+// reader takes it or turns it down.
+std::vector<std::string> NearlyColumnFields() {
+  std::mt19937 random(20261219u);
+  static constexpr char kOdd[] = " .,+-eE\t/";
+  std::vector<std::string> fields;
+  for (int i = 0; i < 100000; ++i) {
+    const std::size_t length = 1 + random() % 11;
+    std::string field(11 - length, ' ');
+    for (std::size_t k = 0; k < length; ++k) {
+      field += random() % 6 == 0 ? kOdd[random() % (sizeof kOdd - 1)]
+                                 : static_cast<char>('0' + random() % 10);
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+TEST_F(NumberLocale, NearlyColumnFieldsReadAsAtofReadsThem) {
+  const std::vector<std::string> fields = NearlyColumnFields();
   std::setlocale(LC_NUMERIC, "C");
   const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
   const auto name = UseCommaLocale();

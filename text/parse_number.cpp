@@ -333,12 +333,6 @@ const char* CurrentDecimalPoint() {
 #endif
 }
 
-// The runtime's decimal point is '.' or ',' alone: the separators of the data file are then
-// the only decimal points there are, and the plain reader can take either as it stands.
-bool IsSeparatorPoint(const char* decimal_point) {
-  return (decimal_point[0] == '.' || decimal_point[0] == ',') && decimal_point[1] == '\0';
-}
-
 // Every '.' and ',' of s becomes the decimal point. Written without a branch per byte, so the
 // compiler can rewrite a whole field at once.
 void RewriteSeparators(std::string& s, char point) {
@@ -347,47 +341,63 @@ void RewriteSeparators(std::string& s, char point) {
 
 // A field that the plain reader has not taken, already rewritten: the general reader, then
 // atof. A decimal point of more than one byte (or none) is left to atof, which knows it whole.
-double ReadGeneral(const std::string& s, const char* decimal_point) {
-  const char point = decimal_point[0];
-  if (point != '\0' && decimal_point[1] == '\0') {
-    if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point)) return *value;
+double ReadGeneral(const std::string& s, DecimalPoint point) {
+  if (point.is_one_byte()) {
+    if (const auto value = ParseShortDecimal(s.data(), s.data() + s.size(), point.first())) {
+      return *value;
+    }
   }
   return std::atof(s.c_str());
 }
 
-// Every other form is rare in a data file: its copy, rewritten and read the general way. Out
-// of ReadNumber, whose common path then sets up no string.
-[[gnu::noinline]] double ReadCopy(std::string_view field, const char* decimal_point) {
+// Every other form is rare in a data file: its copy, rewritten and read the general way, as
+// ParseNumber reads it now. The runtime's decimal point is asked afresh: atof obeys the one of
+// the moment, whatever point the caller took before. Out of ReadNumber, whose common path then
+// sets up no string.
+[[gnu::noinline]] double ReadCopy(std::string_view field) {
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   std::string copy(field);
-  RewriteSeparators(copy, decimal_point[0]);
-  return ReadGeneral(copy, decimal_point);
+  RewriteSeparators(copy, point.first());
+  return ReadGeneral(copy, point);
 }
 
 // A field that is not right-aligned, under a decimal point of '.' or ',': the plain reader's
 // general reading, else the copy. Out of ReadNumber, whose common path then needs few
 // registers and so saves few.
-[[gnu::noinline]] double ReadOther(std::string_view field, const char* decimal_point) {
+[[gnu::noinline]] double ReadOther(std::string_view field) {
   if (double value; ParsePlainDecimal(field.data(), field.size(), value)) return value;
-  return ReadCopy(field, decimal_point);
+  return ReadCopy(field);
 }
 
 }  // namespace
 
+DecimalPoint DecimalPoint::OfCurrentLocale() {
+  const char* const text = CurrentDecimalPoint();
+  DecimalPoint point;
+  point.first_ = text[0];
+  // An empty point is no byte of its own either: atof alone knows what it reads then.
+  point.one_byte_ = text[0] != '\0' && text[1] == '\0';
+  return point;
+}
+
 double ParseNumber(std::string& s) {
-  const char* const decimal_point = CurrentDecimalPoint();
-  RewriteSeparators(s, decimal_point[0]);
-  if (IsSeparatorPoint(decimal_point)) {
+  const DecimalPoint point = DecimalPoint::OfCurrentLocale();
+  RewriteSeparators(s, point.first());
+  if (point.is_separator()) {
     if (double value; ParsePlainDecimal(s.data(), s.size(), value)) return value;
   }
-  return ReadGeneral(s, decimal_point);
+  return ReadGeneral(s, point);
 }
 
 double ReadNumber(std::string_view field) {
+  return ReadNumber(field, DecimalPoint::OfCurrentLocale());
+}
+
+double ReadNumber(std::string_view field, DecimalPoint point) {
   // The plain reader takes either separator as it stands, so when it takes the field the
   // rewritten copy that ParseNumber would read is never made; when it does not, it would not
   // take the rewritten copy either, and the copy goes straight to the general reader.
-  const char* const decimal_point = CurrentDecimalPoint();
-  if (!IsSeparatorPoint(decimal_point)) return ReadCopy(field, decimal_point);
+  if (!point.is_separator()) return ReadCopy(field);
   if (double value; ParseRightAlignedField(field.data(), field.size(), value)) return value;
-  return ReadOther(field, decimal_point);
+  return ReadOther(field);
 }
