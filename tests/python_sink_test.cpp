@@ -3,9 +3,12 @@
 // C++ too.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -127,6 +130,41 @@ TEST(PythonSinkCallsTest, NamesRepeatedShortAndLongAreNumberedOnce) {
   }
   EXPECT_EQ(names.Names(), given);
   EXPECT_EQ(names.worker().names().size(), 5u);  // each distinct name once
+}
+
+// A name is read a word at a time: what follows its end must not change it, and a name that ends
+// just before a page no one may read must not fault.
+TEST(PythonSinkCallsTest, ANameIsItsBytesUpToItsEndWhereverItLies) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  char* const first = static_cast<char*>(pages);
+  std::memset(first, 0xC9, page);  // a letter of code page 1251 after every name's end
+
+  Columns columns;
+  CollectingWorker names;
+  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  std::vector<std::string> given;
+  const std::string letters = "ABCDEFGHIJ";
+  for (std::size_t length = 0; length <= letters.size(); ++length) {
+    // Ending at the page's last byte, a few bytes before it, and in the page's middle.
+    for (const std::size_t end : {page - 1, page - 3, page - 8, page - 9, page / 2}) {
+      char* const name = first + end - length;
+      std::memcpy(name, letters.data(), length);
+      name[length] = '\0';
+      ASSERT_TRUE(sink.CanContinue());
+      sink.BeginRecord();
+      sink.SetName(name);
+      sink.SetValue(1);
+      sink.EndRecord();
+      given.push_back(letters.substr(0, length));
+      std::memset(first, 0xC9, page);
+    }
+  }
+  EXPECT_EQ(names.Names(), given);
+  EXPECT_EQ(names.worker().names().size(), letters.size() + 1);
+  munmap(pages, 2 * page);
 }
 
 TEST(PythonSinkCallsTest, TheCheckComesEveryIntervalAndCanStop) {

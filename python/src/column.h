@@ -4,11 +4,33 @@
 // them, and the finished block is handed to numpy as it is, which frees it with std::free.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace pellim_python {
+
+// Asks for the large pages of the system for a large block: a block of hundreds of megabytes
+// written once otherwise costs a page fault every 4 KiB, and one read at random (the names'
+// table) a page walk at nearly every look-up. Only the whole large pages inside the block are
+// advised; a system without them ignores the advice.
+inline void AdviseLargePages(void* block, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+  if (bytes < 2 * kLargePage) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 template <typename T>
 class Column {
@@ -23,6 +45,11 @@ class Column {
   void push_back(T value) {
     if (size_ == capacity_) Grow();
     data_[size_++] = value;
+  }
+  // Room for at least capacity values in all, where the caller expects them: one block from the
+  // start instead of one moved as it grows. Memory not yet written costs nothing.
+  void reserve(std::size_t capacity) {
+    if (capacity > capacity_) Resize(capacity);
   }
   std::size_t size() const { return size_; }
   const T* data() const { return data_; }
@@ -42,10 +69,11 @@ class Column {
   }
 
  private:
-  void Grow() {
-    const std::size_t capacity = capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2;
+  void Grow() { Resize(capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2); }
+  void Resize(std::size_t capacity) {
     T* block = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
     if (block == nullptr) throw std::bad_alloc();
+    AdviseLargePages(block, capacity * sizeof(T));
     data_ = block;
     capacity_ = capacity;
   }

@@ -1,5 +1,8 @@
 #include "python/src/columnar_sink.h"
 
+#include <bit>
+#include <cstring>
+
 #include "codepage/cp1251.h"
 
 namespace pellim_python {
@@ -23,13 +26,41 @@ bool HoldsUndecodableByte(const std::string& name) {
   return false;
 }
 
+// The eight bytes from text, little-endian, where they lie within one page (and so can be read
+// whatever follows the text's end); 0x01 bytes (no zero among them) where they would not, which
+// sends the caller to the byte-by-byte way. The bytes past the text's end are masked off by the
+// caller, so the address sanitizer is told not to look at this read.
+__attribute__((no_sanitize("address"))) std::uint64_t ReadWordWithinPage(const char* text) {
+  constexpr std::uintptr_t kPage = 4096;
+  if ((reinterpret_cast<std::uintptr_t>(text) & (kPage - 1)) > kPage - sizeof(std::uint64_t)) {
+    return 0x0101010101010101ull;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word;
+}
+
 }  // namespace
 
 ColumnarSink::ColumnarSink(Columns& columns, NameWorker& names, const std::atomic<bool>* cancel,
                            Check check)
     : columns_(columns), names_(names), cancel_(cancel), check_(std::move(check)) {}
 
-void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) { size_ = size; }
+void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) {
+  size_ = size;
+  names_.ExpectBytes(size);
+  // About one record in 24 bytes (G, I and K lines of 29 bytes bring two): the columns take
+  // room for that many at once, and grow beyond it if the file holds more.
+  constexpr std::int64_t kBytesPerRecord = 24;
+  if (size <= 0) return;
+  const auto records = static_cast<std::size_t>(size / kBytesPerRecord) + 1024;
+  columns_.line.reserve(records);
+  columns_.code.reserve(records);
+  columns_.value.reserve(records);
+  columns_.value_a.reserve(records);
+  columns_.value_b.reserve(records);
+  columns_.kind.reserve(records);
+}
 void PELLIM_CALL ColumnarSink::SetPosition(std::int32_t position) { position_ = position; }
 void PELLIM_CALL ColumnarSink::Finish() { finished_ = true; }
 
@@ -89,7 +120,18 @@ void PELLIM_CALL ColumnarSink::EndRecord() {
 
 void PELLIM_CALL ColumnarSink::SetName(const char* name) {
   if (name == nullptr) name = "";
-  // Packed as it is read: a record's name is at most six bytes.
+  // Packed as it is read: a record's name is at most six bytes, so one word read holds it and
+  // its end, found as the word's first zero byte, where the word does not cross a page.
+  const std::uint64_t word = ReadWordWithinPage(name);
+  const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  if (zeros != 0) {
+    const auto length = static_cast<std::size_t>(std::countr_zero(zeros) / 8);
+    if (length <= NameTable::kLongestPacked) {
+      const std::uint64_t bytes = length == 0 ? 0 : word & (~0ull >> (64 - 8 * length));
+      name_key_ = bytes | static_cast<std::uint64_t>(length + 1) << 56;
+      return;
+    }
+  }
   std::uint64_t key = 0;
   std::size_t length = 0;
   for (; length <= NameTable::kLongestPacked && name[length] != '\0'; ++length) {

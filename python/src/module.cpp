@@ -249,20 +249,26 @@ py::array TakeNames(const py::list& parts) {
   // numpy fills a new array of objects with null references, which are overwritten here.
   py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(total)});
   auto** out = static_cast<PyObject**>(column.mutable_data());
+  std::vector<Py_ssize_t> references;
   for (const auto& [distinct, ids] : taken) {
     const std::int32_t* id = ids.data();
     const auto count = static_cast<std::int32_t>(distinct.size());
-    // Each reference counts on a string somewhere among millions: the one some records ahead
-    // is asked for early, so that the misses overlap.
-    constexpr py::ssize_t kAhead = 16;
+    PyObject** const strings = &PyList_GET_ITEM(distinct.ptr(), 0);
+    // The strings lie among millions, at random for the records: their references are counted
+    // here, close together, and added to each string once, in the order they were made, which
+    // is the order of their memory.
+    references.assign(distinct.size(), 0);
     for (py::ssize_t i = 0; i < ids.size(); ++i, ++out) {
-      if (id[i] < 0 || id[i] >= count) throw py::index_error("a name number out of range");
-      if (i + kAhead < ids.size() && id[i + kAhead] >= 0 && id[i + kAhead] < count) {
-        __builtin_prefetch(PyList_GET_ITEM(distinct.ptr(), id[i + kAhead]), 1);
+      if (id[i] < 0 || id[i] >= count) {
+        // What this part wrote holds no reference yet: the array must not give them back.
+        std::fill(out - i, out, nullptr);
+        throw py::index_error("a name number out of range");
       }
-      PyObject* name = PyList_GET_ITEM(distinct.ptr(), id[i]);
-      Py_INCREF(name);
-      *out = name;
+      *out = strings[id[i]];
+      ++references[static_cast<std::size_t>(id[i])];
+    }
+    for (std::size_t k = 0; k < references.size(); ++k) {
+      if (references[k] != 0) Py_SET_REFCNT(strings[k], Py_REFCNT(strings[k]) + references[k]);
     }
   }
   return column;

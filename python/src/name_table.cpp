@@ -1,6 +1,11 @@
 #include "python/src/name_table.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
+
+#include "python/src/column.h"
 
 namespace pellim_python {
 
@@ -10,11 +15,15 @@ constexpr int kInitialBits = 10;
 
 }  // namespace
 
-NameTable::NameTable()
-    : slots_(std::size_t{1} << kInitialBits, Slot_{0, 0}),
-      mask_(slots_.size() - 1),
-      shift_(64 - kInitialBits),
-      offsets_{0} {}
+NameTable::NameTable() : offsets_{0} { Rehash(std::size_t{1} << kInitialBits); }
+
+NameTable::~NameTable() { std::free(slots_); }
+
+void NameTable::Reserve(std::size_t names) {
+  // At most half the slots in use, as the growth keeps it.
+  const std::size_t size = std::bit_ceil(std::max<std::size_t>(names, 1) * 2);
+  if (size > capacity_) Rehash(size);
+}
 
 std::int32_t NameTable::FindLong(std::string_view name) {
   const auto found = long_names_.find(std::string(name));
@@ -30,7 +39,7 @@ std::int32_t NameTable::AddPacked(std::uint64_t key, std::size_t slot) {
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(key >> (8 * i));
   const std::int32_t id = Add(std::string_view(bytes, length));
   slots_[slot] = {key, id};
-  if (++used_ * 2 > slots_.size()) Rehash(slots_.size() * 2);
+  if (++used_ * 2 > capacity_) Rehash(capacity_ * 2);
   return id;
 }
 
@@ -42,16 +51,21 @@ std::int32_t NameTable::Add(std::string_view name) {
 }
 
 void NameTable::Rehash(std::size_t size) {
-  std::vector<Slot_> slots(size, Slot_{0, 0});
+  auto* slots = static_cast<Slot_*>(std::calloc(size, sizeof(Slot_)));
+  if (slots == nullptr) throw std::bad_alloc();
+  AdviseLargePages(slots, size * sizeof(Slot_));
   mask_ = size - 1;
   shift_ = 64 - std::countr_zero(size);
-  for (const Slot_& entry : slots_) {
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const Slot_& entry = slots_[i];
     if (entry.key == 0) continue;
     std::size_t slot = Slot(entry.key);
     while (slots[slot].key != 0) slot = (slot + 1) & mask_;
     slots[slot] = entry;
   }
-  slots_.swap(slots);
+  std::free(slots_);
+  slots_ = slots;
+  capacity_ = size;
 }
 
 }  // namespace pellim_python

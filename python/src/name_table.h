@@ -13,6 +13,14 @@ namespace pellim_python {
 class NameTable {
  public:
   NameTable();
+  ~NameTable();
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  // Makes room for about this many distinct names at once, where the import expects them, so
+  // that the table is not built again and again as it grows. The slots are memory that is
+  // zero until written, so a file of few names touches few of them.
+  void Reserve(std::size_t names);
 
   // Names of up to seven bytes (every name of a record's six-column field) are keyed by their
   // bytes and length packed into one word; longer ones by their text.
@@ -58,7 +66,9 @@ class NameTable {
     std::uint64_t key;  // 0: empty
     std::int32_t id;
   };
-  std::vector<Slot_> slots_;
+  // Zeroed memory from calloc: large blocks come as pages the kernel zeroes on first touch.
+  Slot_* slots_ = nullptr;
+  std::size_t capacity_ = 0;
   std::size_t mask_ = 0;
   int shift_ = 0;
   std::size_t used_ = 0;

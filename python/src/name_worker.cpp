@@ -1,5 +1,7 @@
 #include "python/src/name_worker.h"
 
+#include <algorithm>
+
 namespace pellim_python {
 
 NameWorker::NameWorker(NewNames new_names)
@@ -26,6 +28,18 @@ void NameWorker::AddLong(const std::string& name) {
     long_names_.push_back(name);
   }
   Add(index);  // below 2^56: no length byte, so no packed key
+}
+
+void NameWorker::ExpectBytes(std::int64_t bytes) {
+  // About one record in 24 bytes, as the lines of a file of G, I and K records come, and half
+  // the records bringing a name not seen before; no more than a table of 128 MB is made ahead,
+  // beyond that it grows as the names come.
+  constexpr std::size_t kBytesPerRecord = 24;
+  constexpr std::size_t kMostExpectedNames = std::size_t{1} << 22;
+  if (bytes <= 0) return;
+  const auto records = static_cast<std::size_t>(bytes) / kBytesPerRecord;
+  expected_records_.store(records + 1024, std::memory_order_relaxed);
+  expected_names_.store(std::min(records / 2, kMostExpectedNames), std::memory_order_relaxed);
 }
 
 void NameWorker::HandOver() {
@@ -63,6 +77,10 @@ void NameWorker::Run() {
     }
     if (failed_.load(std::memory_order_relaxed)) continue;  // drain, the import is stopping
     try {
+      if (const std::size_t expected = expected_names_.exchange(0, std::memory_order_relaxed)) {
+        names_.Reserve(expected);
+        ids_.reserve(expected_records_.load(std::memory_order_relaxed));
+      }
       Number(block);
       if (names_.size() > announced_) {
         announcing_.store(true, std::memory_order_relaxed);

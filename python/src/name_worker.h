@@ -40,6 +40,8 @@ class NameWorker {
     block_[fill_++] = key;
   }
   void AddLong(const std::string& name);
+  // The import's file has this many bytes: the worker makes room for the names it may bring.
+  void ExpectBytes(std::int64_t bytes);
   // No more names: waits until every one has its number.
   void Finish();
   // The worker failed: its caller should stop the import. Finish gives the failure.
@@ -74,6 +76,8 @@ class NameWorker {
   bool closed_ = false;
   std::atomic<bool> failed_{false};
   std::atomic<bool> announcing_{false};
+  std::atomic<std::size_t> expected_names_{0};
+  std::atomic<std::size_t> expected_records_{0};
   std::exception_ptr failure_;
   // The worker's side.
   NameTable names_;
