@@ -23,6 +23,7 @@
 
 #include "abi/call_plugin.h"
 #include "abi/msvc_exceptions.h"
+#include "describe_exception.h"
 #include "platform/atl_exception.h"
 #include "plugin/boundary.h"
 #include "plugin_module.h"
@@ -31,16 +32,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // What a failure inside a slot becomes on the way out and back in
-
-std::string Describe() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string(typeid(e).name()) + ": " + e.what();
-  } catch (...) {
-    return "an exception that is no std::exception";
-  }
-}
 
 // Runs a slot's body that throws, as the plug-in runs it, and catches what arrives as Expected,
 // of exactly that type, with the text expected.
@@ -53,7 +44,7 @@ void ExpectArrivesAs(const char* row, Body body, const char* expected_what) {
     EXPECT_EQ(typeid(e), typeid(Expected)) << row << ": " << typeid(e).name();
     EXPECT_STREQ(e.what(), expected_what) << row;
   } catch (...) {
-    ADD_FAILURE() << row << ": caught " << Describe();
+    ADD_FAILURE() << row << ": caught " << CaughtDescription();
   }
 }
 
@@ -101,7 +92,7 @@ TEST(ExceptionBoundaryTest, AtlExceptionArrivesWithItsStatus) {
     } catch (const ATL::CAtlException& e) {
       EXPECT_EQ(e.m_hr, hr);
     } catch (...) {
-      ADD_FAILURE() << "caught " << Describe();
+      ADD_FAILURE() << "caught " << CaughtDescription();
     }
   }
 }
@@ -319,7 +310,7 @@ TEST_F(HostSinkExceptionTest, EveryCallCanRefuseAndTheHostGetsItsOwnExceptionBac
         EXPECT_EQ(kind, HostKind::kPlatform) << row;
         EXPECT_EQ(refusal.what(), "the host refuses call " + std::to_string(k)) << row;
       } catch (...) {
-        ADD_FAILURE() << row << ": caught " << Describe();
+        ADD_FAILURE() << row << ": caught " << CaughtDescription();
       }
       EXPECT_EQ(sink.calls(), k) << row << ": no call after the refusal";
       EXPECT_FALSE(sink.finished()) << row;
@@ -344,7 +335,7 @@ TEST_F(HostSinkExceptionTest,
       ADD_FAILURE() << row << ": the import ended without the refusal";
     } catch (const std::bad_alloc&) {
     } catch (...) {
-      ADD_FAILURE() << row << ": caught " << Describe();
+      ADD_FAILURE() << row << ": caught " << CaughtDescription();
     }
     EXPECT_EQ(sink.calls(), k) << row;
     EXPECT_FALSE(sink.finished()) << row;

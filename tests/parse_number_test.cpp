@@ -34,6 +34,7 @@ class NumberLocale : public ::testing::Test {
   void SetUp() override { saved_ = std::setlocale(LC_NUMERIC, nullptr); }
   void TearDown() override { std::setlocale(LC_NUMERIC, saved_.c_str()); }
 
+ public:
   // Switches to a locale whose decimal point is ',' and names it, or answers nullopt when
   // this system has none.
   static std::optional<std::string> UseCommaLocale() {
@@ -227,12 +228,13 @@ TEST_F(NumberLocale, GeneratedDecimalFieldsReadAsAtofReadsThem) {
   ExpectAgreesWithAtof(GeneratedFields(kGeneratedCount));
 }
 
-TEST_F(NumberLocale, GeneratedDecimalFieldsReadTheSameUnderACommaLocale) {
-  const auto fields = GeneratedFields(kGeneratedCount);
+// Each field reads as atof reads it under "C" and under a locale whose decimal point is ',', and
+// to the same bits under both. Skips the second half where no such locale is installed.
+void ExpectAgreesWithAtofUnderEitherDecimalPoint(const std::vector<std::string>& fields) {
   std::setlocale(LC_NUMERIC, "C");
   const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
 
-  const auto name = UseCommaLocale();
+  const auto name = NumberLocale::UseCommaLocale();
   if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
   SCOPED_TRACE("locale " + *name);
   const std::vector<double> with_comma = ExpectAgreesWithAtof(fields);
@@ -240,6 +242,10 @@ TEST_F(NumberLocale, GeneratedDecimalFieldsReadTheSameUnderACommaLocale) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     ASSERT_EQ(Bits(with_comma[i]), Bits(with_point[i])) << "field \"" << fields[i] << "\"";
   }
+}
+
+TEST_F(NumberLocale, GeneratedDecimalFieldsReadTheSameUnderACommaLocale) {
+  ExpectAgreesWithAtofUnderEitherDecimalPoint(GeneratedFields(kGeneratedCount));
 }
 
 // Numbers right-aligned in fields of 1 to 16 bytes, as the data file's columns hold them:
@@ -270,13 +276,7 @@ std::vector<std::string> RightAlignedFields() {
 }
 
 TEST_F(NumberLocale, RightAlignedFieldsReadAsAtofReadsThemUnderEitherDecimalPoint) {
-  const std::vector<std::string> fields = RightAlignedFields();
-  std::setlocale(LC_NUMERIC, "C");
-  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
-  const auto name = UseCommaLocale();
-  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
-  SCOPED_TRACE("locale " + *name);
-  EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
+  ExpectAgreesWithAtofUnderEitherDecimalPoint(RightAlignedFields());
 }
 
 // Fields of the columns' width, 11 bytes, that are mostly right-aligned numbers but often
@@ -300,13 +300,7 @@ std::vector<std::string> NearlyColumnFields() {
 }
 
 TEST_F(NumberLocale, NearlyColumnFieldsReadAsAtofReadsThem) {
-  const std::vector<std::string> fields = NearlyColumnFields();
-  std::setlocale(LC_NUMERIC, "C");
-  const std::vector<double> with_point = ExpectAgreesWithAtof(fields);
-  const auto name = UseCommaLocale();
-  if (!name) GTEST_SKIP() << "no locale with ',' as decimal point is installed here";
-  SCOPED_TRACE("locale " + *name);
-  EXPECT_EQ(ExpectAgreesWithAtof(fields), with_point);
+  ExpectAgreesWithAtofUnderEitherDecimalPoint(NearlyColumnFields());
 }
 
 }  // namespace

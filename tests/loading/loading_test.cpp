@@ -30,6 +30,7 @@
 
 #include "abi/call_plugin.h"
 #include "abi/interfaces.h"
+#include "describe_exception.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
@@ -154,16 +155,6 @@ class LoadedPlugin {
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
 
-std::string Describe() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string(typeid(e).name()) + ": " + e.what();
-  } catch (...) {
-    return "an exception that is no std::exception";
-  }
-}
-
 // The failures of an import, each caught by the host as its own type with its text.
 //   row, the data file's bytes (none: no file), the path (empty: the file's), the sink (or null),
 //   the exception's type, and how its what() begins
@@ -227,7 +218,7 @@ void ExpectFailure(Plugin::IOblenBasedMIP* plugin, const FailureCase& failure,
     EXPECT_EQ(failure.caught, Caught::kRuntimeError) << row << ": " << e.what();
     EXPECT_THAT(e.what(), ::testing::StartsWith(failure.what_begins)) << row;
   } catch (...) {
-    ADD_FAILURE() << row << ": caught " << Describe();
+    ADD_FAILURE() << row << ": caught " << CaughtDescription();
   }
   if (failure.caught != Caught::kSinkFailure) return;
   EXPECT_EQ(sink.events.size(), 5u) << row << ": no call after the refusal";
@@ -314,7 +305,7 @@ TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
                               std::filesystem::path(FittingCore()).string() +
                               " from its own folder (system error 126)");
     } catch (...) {
-      ADD_FAILURE() << "caught " << Describe();
+      ADD_FAILURE() << "caught " << CaughtDescription();
     }
   }
 }
