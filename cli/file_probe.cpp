@@ -57,6 +57,7 @@ std::optional<FirstLines> ReadFirstLines(const std::filesystem::path& path) {
   bool pending_cr = false;
   for (int c; (c = std::fgetc(file)) != EOF;) {
     if (c == '\0' || c == 0x1A) break;
+    lines.empty = false;
     if (pending_cr) {
       pending_cr = false;
       if (c != '\n' && line->size() < kLongestLineKept) *line += '\r';

@@ -18,6 +18,7 @@ std::optional<std::string> WhyUnreadable(const std::filesystem::path& path);
 struct FirstLines {
   std::string first;
   std::string second;
+  bool empty = true;  // the text is empty: the import would find no line at all
 };
 
 // The first two lines as the importer would see them: text mode (CR LF as LF), the text ending

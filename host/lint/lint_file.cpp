@@ -1,0 +1,380 @@
+// The lint of one file: the plug-in imports it into a sink of ours, and at every line the sink
+// holds what the plug-in delivered for the line before while our own reading moves to the same
+// line; the rules then see both. A short line fails the plug-in's import, so the rest of the
+// file, its short lines blanked, is imported again from a copy, and the lint goes on there.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "abi/call_plugin.h"
+#include "abi/import_sink.h"
+#include "abi/interfaces.h"
+#include "host/lint/data_file_lines.h"
+#include "host/lint/line_rules.h"
+#include "host/lint/lint.h"
+#include "host/lint/shown_text.h"
+#include "platform/atl_exception.h"
+
+namespace pellim_lint {
+
+namespace {
+
+Severity SeverityOf(std::string_view rule) {
+  for (const RuleInfo& info : Rules()) {
+    if (info.id == rule) return info.severity;
+  }
+  return Severity::kError;
+}
+
+// Counts every finding and hands on those within the limit per rule.
+class Collector final : public Reporter {
+ public:
+  Collector(FindingReceiver& receiver, std::int64_t max_per_rule,
+            std::map<std::string_view, std::int64_t>& counts)
+      : receiver_(receiver), max_per_rule_(max_per_rule), counts_(counts) {}
+
+  void Report(std::string_view rule, const LineFacts& line, std::int64_t column,
+              std::string message) override {
+    const std::int64_t count = ++counts_[rule];
+    if (max_per_rule_ >= 0 && count > max_per_rule_) return;
+    finding_.line = line.number;
+    finding_.column = column;
+    finding_.rule = rule;
+    finding_.severity = SeverityOf(rule);
+    finding_.message = std::move(message);
+    finding_.text = ShownText(line.text);
+    receiver_.Take(finding_);
+  }
+
+ private:
+  FindingReceiver& receiver_;
+  std::int64_t max_per_rule_;
+  std::map<std::string_view, std::int64_t>& counts_;
+  Finding finding_;
+};
+
+LineFacts FactsOf(const DataFileLines& lines) {
+  LineFacts facts;
+  facts.number = lines.number();
+  facts.text = lines.text();
+  facts.length = lines.length();
+  facts.lone_cr_column = lines.lone_cr_column();
+  facts.after_byte_order_mark = lines.number() == 1 && lines.began_with_bom();
+  return facts;
+}
+
+bool IsShortRecord(std::string_view text, std::int64_t length) {
+  if (text.empty()) return false;
+  if (text[0] == 'M') return length < 7;
+  if (text[0] == 'G' || text[0] == 'I' || text[0] == 'K') return length < 18;
+  return false;
+}
+
+// The sink: it keeps what the plug-in delivers for the current line and, when the next line
+// comes or the import ends, hands it with our own reading of the line to the rules.
+class LintSink final : public IImportSink {
+ public:
+  LintSink(DataFileLines& ours, Reporter& reporter, const LintOptions& options)
+      : ours_(ours), reporter_(reporter), options_(options) {}
+
+  void PELLIM_CALL SetSize(std::int32_t size) override {
+    started_ = true;
+    if (options_.progress != nullptr) options_.progress->Start(size);
+  }
+  void PELLIM_CALL SetPosition(std::int32_t position) override {
+    if (options_.progress != nullptr) options_.progress->Advance(position);
+  }
+  void PELLIM_CALL Finish() override { CloseLine(false); }
+  bool PELLIM_CALL CanContinue() override {
+    CloseLine(false);
+    if (options_.interrupted != nullptr && options_.interrupted->load(std::memory_order_relaxed)) {
+      interrupted_ = true;
+      return false;
+    }
+    if (!ours_.Next()) {
+      plugin_reads_more_ = true;
+      return false;
+    }
+    open_ = true;
+    reading_ = PluginReading{};
+    return true;
+  }
+  void PELLIM_CALL SetSourceName(const char*) override {}
+  void PELLIM_CALL SetMode(std::int32_t) override {}
+  void PELLIM_CALL BeginRecord() override {
+    // Only what follows the last beginning belongs to the record that EndRecord ends.
+    reading_.name.clear();
+    reading_.value.reset();
+    reading_.value_a.reset();
+    reading_.value_b.reset();
+    reading_.kind.reset();
+  }
+  void PELLIM_CALL EndRecord() override { reading_.record = true; }
+  void PELLIM_CALL SetName(const char* name) override { reading_.name = name ? name : ""; }
+  void PELLIM_CALL SetValue(double value) override { reading_.value = value; }
+  void PELLIM_CALL SetValueA(double value) override { reading_.value_a = value; }
+  void PELLIM_CALL SetValueB(double value) override { reading_.value_b = value; }
+  void PELLIM_CALL SetKind(std::int32_t kind) override { reading_.kind = kind; }
+
+  // The line in hand goes to the rules, failed if the import failed on it.
+  void CloseLine(bool failed) {
+    if (!open_) return;
+    open_ = false;
+    reading_.failed = failed;
+    CheckLine(FactsOf(ours_), reading_, reporter_);
+  }
+
+  bool started() const { return started_; }
+  bool interrupted() const { return interrupted_; }
+  bool plugin_reads_more() const { return plugin_reads_more_; }
+
+ private:
+  DataFileLines& ours_;
+  Reporter& reporter_;
+  const LintOptions& options_;
+  PluginReading reading_;
+  bool open_ = false;
+  bool started_ = false;
+  bool interrupted_ = false;
+  bool plugin_reads_more_ = false;
+};
+
+// How the import of one pass ended.
+enum class PassEnd { kWhole, kShortLine, kFailed };
+
+PassEnd ImportPass(Plugin::IOblenBasedMIP& plugin, const std::wstring& wide_path, LintSink& sink,
+                   LintOutcome& outcome) {
+  auto fail = [&](std::string problem, bool unreadable) {
+    outcome.problem = std::move(problem);
+    outcome.unreadable = unreadable;
+    return PassEnd::kFailed;
+  };
+  try {
+    Plugin::CallPlugin([&] { plugin.Import(wide_path.c_str(), &sink); });
+  } catch (const std::out_of_range&) {
+    sink.CloseLine(true);
+    return PassEnd::kShortLine;
+  } catch (const ATL::CAtlException& error) {
+    if (error.m_hr == E_INVALIDARG) {
+      return fail("the file name is too long for the plug-in (256 bytes or more)", true);
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
+                  static_cast<unsigned>(error.m_hr));
+    return fail(text, false);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    const std::string_view what = error.what();
+    if (what.starts_with("Cannot convert wstring to string")) {
+      return fail(
+          "the path holds a character outside code page 1251, which the plug-in cannot "
+          "take",
+          true);
+    }
+    if (what.starts_with("cannot open the data file") ||
+        what.starts_with("cannot read the data file")) {
+      return fail(std::string(what), true);
+    }
+    return fail("the plug-in failed: " + std::string(what), false);
+  } catch (...) {
+    return fail("the plug-in failed with an unknown exception", false);
+  }
+  return PassEnd::kWhole;
+}
+
+std::wstring WidePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.wstring();
+#else
+  // The temporary folder's path, as the plug-in narrows it back byte for byte.
+  const std::string bytes = path.string();
+  return std::wstring(bytes.begin(), bytes.end());
+#endif
+}
+
+// The rest of the data file after line `after`, as a copy the plug-in can import without
+// failing: every short record line is left empty, so it keeps its place and yields nothing.
+class RestCopy {
+ public:
+  RestCopy(const std::filesystem::path& source, std::int64_t after) {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("pellim-lint-" + std::to_string(random()) + std::to_string(random()) + ".M");
+#ifdef _WIN32
+    std::FILE* out = _wfopen(path_.c_str(), L"wb");
+#else
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+#endif
+    if (out == nullptr) {
+      problem_ = "cannot write a copy of the file's rest to the temporary folder: " +
+                 std::string(std::strerror(errno));
+      return;
+    }
+    DataFileLines lines(source);
+    while (lines.number() < after && lines.Next()) {
+    }
+    while (lines.Next()) {
+      if (!IsShortRecord(lines.text(), lines.length())) {
+        std::fwrite(lines.text().data(), 1, lines.text().size(), out);
+      }
+      std::fputc('\n', out);
+    }
+    if (std::fclose(out) != 0 || lines.read_failed()) {
+      problem_ = "cannot write a copy of the file's rest to the temporary folder";
+    }
+  }
+  ~RestCopy() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  RestCopy(const RestCopy&) = delete;
+  RestCopy& operator=(const RestCopy&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::filesystem::path path_;
+  std::string problem_;
+};
+
+// The file-wide findings of its first lines: the byte-order mark and the format check.
+void CheckStart(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& path,
+                Reporter& reporter) {
+  DataFileLines lines(path);
+  if (!lines.Next()) return;  // an empty file holds no record and is no finding
+  const std::string first(lines.text());
+  const LineFacts first_facts = FactsOf(lines);
+  if (lines.began_with_bom()) {
+    reporter.Report("byte-order-mark", first_facts, 1,
+                    "the file begins with a UTF-8 byte-order mark (EF BB BF): line 1 does not "
+                    "begin with its record code, and its record is passed over");
+  }
+  std::string second;
+  LineFacts second_facts;
+  if (lines.Next()) {
+    second = lines.text();
+    second_facts = FactsOf(lines);
+  } else {
+    second_facts.number = 2;
+  }
+  const bool matches =
+      Plugin::CallPlugin([&] { return plugin.CheckFormat(first.c_str(), second.c_str()); });
+  if (matches) return;
+  auto accepted = [](const std::string& line) {
+    return !line.empty() && std::string_view("GIKMF").find(line[0]) != std::string_view::npos;
+  };
+  const bool first_fails = !accepted(first);
+  const LineFacts& where = first_fails ? first_facts : second_facts;
+  const std::string& line = first_fails ? first : second;
+  reporter.Report("not-of-format", where, 1,
+                  line.empty() ? "the format check fails: the line is missing or empty, so a "
+                                 "host refuses the whole file"
+                               : "the format check fails: the line begins with \"" +
+                                     ShownText(line.substr(0, 1)) +
+                                     "\", none of M, G, I, K and F, so a host refuses the "
+                                     "whole file");
+}
+
+void CheckEnd(const DataFileLines& lines, Reporter& reporter) {
+  const std::optional<TextEnd>& end = lines.early_end();
+  if (!end) return;
+  LineFacts facts;
+  facts.number = end->line;
+  // The line it ends is the one shown; when the byte begins a line, that line shows empty.
+  if (end->line == lines.number()) facts = FactsOf(lines);
+  facts.number = end->line;
+  const std::string byte = end->byte == 0 ? "a zero byte" : "a Ctrl-Z (0x1A)";
+  reporter.Report("early-end", facts, end->column,
+                  byte + " ends the text here: the import reads nothing after it, and " +
+                      std::to_string(end->lines_lost) +
+                      (end->lines_lost == 1 ? " line is" : " lines are") + " not read");
+}
+
+}  // namespace
+
+LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& path,
+                     const std::wstring& wide_path, FindingReceiver& receiver,
+                     const LintOptions& options) {
+  LintOutcome outcome;
+  Collector collector(receiver, options.max_per_rule, outcome.counts);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    outcome.problem = "cannot open: is a folder, not a file";
+    outcome.unreadable = true;
+    return outcome;
+  }
+  {
+    DataFileLines probe(path);
+    if (!probe.open()) {
+      outcome.problem = "cannot open: " + std::string(std::strerror(probe.errno_value()));
+      outcome.unreadable = true;
+      return outcome;
+    }
+  }
+  CheckStart(plugin, path, collector);
+
+  DataFileLines ours(path);
+  LintSink sink(ours, collector, options);
+  PassEnd end = ImportPass(plugin, wide_path, sink, outcome);
+  if (end == PassEnd::kFailed) return outcome;
+  if (end == PassEnd::kWhole && !sink.started()) {
+    outcome.problem = "cannot open: the plug-in could not open the file";
+    outcome.unreadable = true;
+    return outcome;
+  }
+  DataFileLines* last = &ours;
+  std::unique_ptr<DataFileLines> rest;
+  std::unique_ptr<LintSink> rest_sink;
+  if (end == PassEnd::kShortLine) {
+    const std::int64_t failed_line = ours.number();
+    RestCopy copy(path, failed_line);
+    if (!copy.problem().empty()) {
+      outcome.problem = copy.problem();
+      return outcome;
+    }
+    rest = std::make_unique<DataFileLines>(path);
+    while (rest->number() < failed_line && rest->Next()) {
+    }
+    rest_sink = std::make_unique<LintSink>(*rest, collector, options);
+    end = ImportPass(plugin, WidePath(copy.path()), *rest_sink, outcome);
+    if (end == PassEnd::kFailed) return outcome;
+    if (end == PassEnd::kShortLine) {
+      outcome.problem = "the plug-in failed on a line of the file's rest that is long enough";
+      return outcome;
+    }
+    last = rest.get();
+  }
+  LintSink& last_sink = rest_sink ? *rest_sink : sink;
+  outcome.lines = last->number();
+  if (last_sink.interrupted()) {
+    outcome.interrupted = true;
+    return outcome;
+  }
+  if (last->Next()) {
+    collector.Report("reading-differs", FactsOf(*last), 0,
+                     "the plug-in reads no further than the line before this one");
+    while (last->Next()) {
+    }
+  } else if (last_sink.plugin_reads_more()) {
+    LineFacts facts;
+    facts.number = last->number() + 1;
+    collector.Report("reading-differs", facts, 0, "the plug-in reads a line after the text's end");
+  }
+  if (last->read_failed()) {
+    outcome.problem = "cannot read: the file could not be read to its end";
+    outcome.unreadable = true;
+  }
+  CheckEnd(*last, collector);
+  outcome.lines = last->number();
+  return outcome;
+}
+
+}  // namespace pellim_lint

@@ -1,0 +1,98 @@
+#include "host/lint/strict_number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace pellim_lint {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+StrictNumber ReadStrictNumber(std::string_view field) {
+  StrictNumber number;
+  const std::string_view text = TrimBlanks(field);
+  number.trimmed = text;
+  if (text.empty()) return number;
+  if (text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos) {
+    number.form = StrictNumber::kBothSeparators;
+    return number;
+  }
+  number.form = StrictNumber::kNotDecimal;
+
+  // sign? digits* (separator digits*)? with a digit somewhere, then (e sign? digits+)?
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::int64_t integer_digits = 0;  // after leading zeros
+  std::int64_t zeros_after_point = 0;
+  bool any_digit = false;
+  bool after_point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      any_digit = true;
+      if (c != '0') {
+        number.nonzero = true;
+      } else if (!number.nonzero && after_point) {
+        ++zeros_after_point;
+      }
+      if (!after_point && number.nonzero) ++integer_digits;
+    } else if ((c == '.' || c == ',') && !after_point) {
+      after_point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return number;
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size() || !IsDigit(text[i])) return number;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+      // Saturating: an exponent of a million digits is as far out of range as one of ten.
+      if (exponent < 100'000'000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  if (i != text.size()) return number;
+  number.form = StrictNumber::kDecimal;
+
+  std::string normal(text.substr(text[0] == '+' ? 1 : 0));
+  for (char& c : normal) {
+    if (c == ',') c = '.';
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+  if (error == std::errc::result_out_of_range ||
+      (error == std::errc{} && number.nonzero && (value == 0 || std::isinf(value)))) {
+    // The order of magnitude of the first significant digit decides which way it fell out.
+    const std::int64_t magnitude = integer_digits > 0 ? integer_digits : -zeros_after_point;
+    number.range = magnitude + exponent > 0 ? StrictNumber::kOverflow : StrictNumber::kUnderflow;
+  } else if (error == std::errc{} && end == normal.data() + normal.size()) {
+    number.value = value;
+  } else {
+    number.form = StrictNumber::kNotDecimal;  // what the grammar let through, from_chars did not
+  }
+  return number;
+}
+
+std::string NumberText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, error == std::errc{} ? end : text);
+}
+
+}  // namespace pellim_lint
