@@ -220,6 +220,8 @@ class LineChecker {
   void CheckTrailingText(std::size_t first_column) {
     if (text_.size() < first_column) return;
     std::string_view rest = text_.substr(first_column - 1);
+    // From a CR without LF on, the text is the next record run in, which has a rule of its own.
+    rest = rest.substr(0, rest.find('\r'));
     const std::size_t last = rest.find_last_not_of(" \r");
     if (last == std::string_view::npos) return;
     rest = rest.substr(0, last + 1);
