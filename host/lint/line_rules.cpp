@@ -108,7 +108,8 @@ class LineChecker {
       Report("short-line", 0,
              std::string("the ") + code + " line has " + std::to_string(line_.length) +
                  (line_.length == 1 ? " character" : " characters") + ", fewer than the " +
-                 std::to_string(shortest) + " it needs: the import fails here");
+                 std::to_string(shortest) +
+                 " it needs: the import fails here and reads no later line");
       return;
     }
     if (plugin_.failed) {
