@@ -250,8 +250,10 @@ void CheckStart(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& pat
                 Reporter& reporter) {
   DataFileLines lines(path);
   if (!lines.Next()) return;  // an empty file holds no record and is no finding
+  // Copies: the reading moves on to the second line, and the findings show these.
   const std::string first(lines.text());
-  const LineFacts first_facts = FactsOf(lines);
+  LineFacts first_facts = FactsOf(lines);
+  first_facts.text = first;
   if (lines.began_with_bom()) {
     reporter.Report("byte-order-mark", first_facts, 1,
                     "the file begins with a UTF-8 byte-order mark (EF BB BF): line 1 does not "
@@ -262,6 +264,7 @@ void CheckStart(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& pat
   if (lines.Next()) {
     second = lines.text();
     second_facts = FactsOf(lines);
+    second_facts.text = second;
   } else {
     second_facts.number = 2;
   }

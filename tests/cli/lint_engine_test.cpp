@@ -148,6 +148,12 @@ TEST_F(LintEngine, FindingsCarryColumnMessageAndShownText) {
   EXPECT_THAT(first.message, testing::HasSubstr("reads as 0"));
   EXPECT_EQ(first.text, "M A            n/a");
 
+  // The format check's finding shows the line it fails on, not the one read after it.
+  Recorder format;
+  Lint(kFixtures / "not-of-format-first.M", format);
+  ASSERT_EQ(format.findings.size(), 1u);
+  EXPECT_EQ(format.findings[0].text, "# exported table");
+
   Recorder names;
   Lint(kFixtures / "name-byte-undefined.M", names);
   ASSERT_EQ(names.findings.size(), 1u);
