@@ -35,7 +35,13 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string Quoted(std::string_view bytes) { return "\"" + ShownText(bytes, 60) + "\""; }
+// Appended rather than "\"" + text, which GCC 12 at -O3 takes for an overlapping copy.
+std::string Quoted(std::string_view bytes) {
+  std::string quoted(1, '"');
+  quoted += ShownText(bytes, 60);
+  quoted += '"';
+  return quoted;
+}
 
 // Whether the bytes, some of them above 0x7F, are all well-formed UTF-8; a sequence cut short
 // by the end of the field counts, since the field's width cuts names.
