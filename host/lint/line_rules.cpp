@@ -184,25 +184,28 @@ class LineChecker {
       return;
     }
     const double value = *read;
-    const std::string reads = NumberText(value);
-    const std::string columns =
-        " (columns " + std::to_string(start) + "-" + std::to_string(start + kValueLength - 1) + ")";
+    // Made only for a finding: most fields have none.
+    auto reads = [&] { return NumberText(value); };
+    auto columns = [&] {
+      return " (columns " + std::to_string(start) + "-" + std::to_string(start + kValueLength - 1) +
+             ")";
+    };
     switch (number.form) {
       case StrictNumber::kBlank:
         Report("blank-number", column,
-               std::string(label) + columns + " is blank and reads as " + reads);
+               std::string(label) + columns() + " is blank and reads as " + reads());
         return;
       case StrictNumber::kBothSeparators:
         Report("both-separators", column,
                "the field " + Quoted(number.trimmed) +
                    " holds both '.' and ',': each is a decimal point to the plug-in, the "
                    "second ends the number, and it reads as " +
-                   reads);
+                   reads());
         return;
       case StrictNumber::kNotDecimal:
         Report("not-decimal", column,
                "the field " + Quoted(number.trimmed) + " is not a decimal number; it reads as " +
-                   reads);
+                   reads());
         return;
       case StrictNumber::kDecimal:
         break;
@@ -210,14 +213,14 @@ class LineChecker {
     if (std::isinf(value)) {
       Report("overflow", column,
              "the field " + Quoted(number.trimmed) +
-                 " is beyond the range of a double and reads as " + reads);
+                 " is beyond the range of a double and reads as " + reads());
     } else if (value == 0 && number.nonzero) {
       Report("underflow", column,
              "the field " + Quoted(number.trimmed) +
-                 " is not zero, but too small for a double: it reads as " + reads);
+                 " is not zero, but too small for a double: it reads as " + reads());
     } else if (number.range == StrictNumber::kInRange && value != number.value) {
       Report("reading-differs", column,
-             "the field " + Quoted(number.trimmed) + " reads as " + reads + ", its text says " +
+             "the field " + Quoted(number.trimmed) + " reads as " + reads() + ", its text says " +
                  NumberText(number.value));
     }
   }

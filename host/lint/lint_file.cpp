@@ -102,14 +102,16 @@ class LintSink final : public IImportSink {
       return false;
     }
     open_ = true;
-    reading_ = PluginReading{};
+    reading_.record = false;
+    ClearRecord();
     return true;
   }
   void PELLIM_CALL SetSourceName(const char*) override {}
   void PELLIM_CALL SetMode(std::int32_t) override {}
-  void PELLIM_CALL BeginRecord() override {
-    // Only what follows the last beginning belongs to the record that EndRecord ends.
-    reading_.name.clear();
+  // Only what follows the last beginning belongs to the record that EndRecord ends.
+  void PELLIM_CALL BeginRecord() override { ClearRecord(); }
+  void ClearRecord() {
+    reading_.name.clear();  // keeps its room: no allocation per line
     reading_.value.reset();
     reading_.value_a.reset();
     reading_.value_b.reset();

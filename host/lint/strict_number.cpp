@@ -36,6 +36,10 @@ StrictNumber ReadStrictNumber(std::string_view field) {
   std::int64_t zeros_after_point = 0;
   bool any_digit = false;
   bool after_point = false;
+  // The significant digits as an integer while they fit, and how many of them follow the point.
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int fraction_digits = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (IsDigit(c)) {
@@ -46,6 +50,10 @@ StrictNumber ReadStrictNumber(std::string_view field) {
         ++zeros_after_point;
       }
       if (!after_point && number.nonzero) ++integer_digits;
+      if (number.nonzero && ++significant <= 19) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (after_point) ++fraction_digits;
+      }
     } else if ((c == '.' || c == ',') && !after_point) {
       after_point = true;
     } else {
@@ -67,6 +75,24 @@ StrictNumber ReadStrictNumber(std::string_view field) {
   }
   if (i != text.size()) return number;
   number.form = StrictNumber::kDecimal;
+
+  const bool negative = text[0] == '-';
+  if (!number.nonzero) {
+    number.value = negative ? -0.0 : 0.0;
+    return number;
+  }
+  // An integer of at most 53 bits times or over a power of ten up to 1e22 is rounded once, so
+  // it is the correctly rounded value: most fields take this road and no conversion call.
+  const std::int64_t power = exponent - fraction_digits - zeros_after_point;
+  if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(mantissa);
+    value = power < 0 ? value / kPowers[-power] : value * kPowers[power];
+    number.value = negative ? -value : value;
+    return number;
+  }
 
   std::string normal(text.substr(text[0] == '+' ? 1 : 0));
   for (char& c : normal) {
