@@ -166,7 +166,7 @@ class LineChecker {
     }
     // The blanks-only name is trimmed to nothing or left as it is, either reading being the
     // plug-in's to choose; a name with anything else must come through exactly.
-    const bool plugin_name_blank = plugin_.name.find_first_not_of(' ') == std::string::npos;
+    const bool plugin_name_blank = plugin_.name.find_first_not_of(' ') == std::string_view::npos;
     if (plugin_.record && plugin_.name != name && !(name.empty() && plugin_name_blank)) {
       Report("reading-differs", static_cast<std::int64_t>(kNameStart),
              "the plug-in reads the name as " + Quoted(plugin_.name) + ", its text is " +

@@ -11,9 +11,9 @@ namespace pellim_lint {
 
 // What the sink heard for one line.
 struct PluginReading {
-  bool record = false;  // a record of the line ended
-  bool failed = false;  // the import failed on the line
-  std::string name;
+  bool record = false;    // a record of the line ended
+  bool failed = false;    // the import failed on the line
+  std::string_view name;  // borrowed for the check of the line
   std::optional<double> value;
   std::optional<double> value_a;
   std::optional<double> value_b;

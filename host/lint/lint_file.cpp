@@ -16,6 +16,7 @@
 #include "abi/import_sink.h"
 #include "abi/interfaces.h"
 #include "host/lint/data_file_lines.h"
+#include "host/lint/line_pipeline.h"
 #include "host/lint/line_rules.h"
 #include "host/lint/lint.h"
 #include "host/lint/shown_text.h"
@@ -76,12 +77,12 @@ bool IsShortRecord(std::string_view text, std::int64_t length) {
   return false;
 }
 
-// The sink: it keeps what the plug-in delivers for the current line and, when the next line
-// comes or the import ends, hands it with our own reading of the line to the rules.
+// The sink: it keeps what the plug-in delivers for the current line in the pipeline's next
+// place, and commits it when the next line comes or the import ends; the rules see it there.
 class LintSink final : public IImportSink {
  public:
-  LintSink(DataFileLines& ours, Reporter& reporter, const LintOptions& options)
-      : ours_(ours), reporter_(reporter), options_(options) {}
+  LintSink(LinePipeline& pipeline, const LintOptions& options)
+      : pipeline_(pipeline), options_(options) {}
 
   void PELLIM_CALL SetSize(std::int32_t size) override {
     started_ = true;
@@ -97,54 +98,69 @@ class LintSink final : public IImportSink {
       interrupted_ = true;
       return false;
     }
-    if (!ours_.Next()) {
-      plugin_reads_more_ = true;
-      return false;
-    }
-    open_ = true;
-    reading_.record = false;
-    ClearRecord();
+    line_ = &pipeline_.Next();
+    line_->flags = 0;
+    line_->name_length = 0;
     return true;
   }
   void PELLIM_CALL SetSourceName(const char*) override {}
   void PELLIM_CALL SetMode(std::int32_t) override {}
   // Only what follows the last beginning belongs to the record that EndRecord ends.
-  void PELLIM_CALL BeginRecord() override { ClearRecord(); }
-  void ClearRecord() {
-    reading_.name.clear();  // keeps its room: no allocation per line
-    reading_.value.reset();
-    reading_.value_a.reset();
-    reading_.value_b.reset();
-    reading_.kind.reset();
+  void PELLIM_CALL BeginRecord() override {
+    if (line_ == nullptr) return;
+    line_->flags = 0;
+    line_->name_length = 0;
   }
-  void PELLIM_CALL EndRecord() override { reading_.record = true; }
-  void PELLIM_CALL SetName(const char* name) override { reading_.name = name ? name : ""; }
-  void PELLIM_CALL SetValue(double value) override { reading_.value = value; }
-  void PELLIM_CALL SetValueA(double value) override { reading_.value_a = value; }
-  void PELLIM_CALL SetValueB(double value) override { reading_.value_b = value; }
-  void PELLIM_CALL SetKind(std::int32_t kind) override { reading_.kind = kind; }
+  void PELLIM_CALL EndRecord() override { Set(LineReading::kRecord); }
+  void PELLIM_CALL SetName(const char* name) override {
+    if (line_ == nullptr) return;
+    // A record's name is six bytes at most; the per-line name may be longer and is not read,
+    // and a longer record name, cut here, still differs from the field's.
+    std::size_t length = 0;
+    if (name != nullptr) {
+      while (length < LineReading::kNameRoom && name[length] != '\0') {
+        line_->name[length] = name[length];
+        ++length;
+      }
+    }
+    line_->name_length = static_cast<std::uint8_t>(length);
+  }
+  void PELLIM_CALL SetValue(double value) override {
+    if (Set(LineReading::kValue)) line_->value_or_a = value;
+  }
+  void PELLIM_CALL SetValueA(double value) override {
+    if (Set(LineReading::kValueA)) line_->value_or_a = value;
+  }
+  void PELLIM_CALL SetValueB(double value) override {
+    if (Set(LineReading::kValueB)) line_->value_b = value;
+  }
+  void PELLIM_CALL SetKind(std::int32_t kind) override {
+    if (Set(LineReading::kKind)) line_->kind = kind;
+  }
 
   // The line in hand goes to the rules, failed if the import failed on it.
   void CloseLine(bool failed) {
-    if (!open_) return;
-    open_ = false;
-    reading_.failed = failed;
-    CheckLine(FactsOf(ours_), reading_, reporter_);
+    if (line_ == nullptr) return;
+    if (failed) line_->flags |= LineReading::kFailed;
+    line_ = nullptr;
+    pipeline_.Commit();
   }
 
   bool started() const { return started_; }
   bool interrupted() const { return interrupted_; }
-  bool plugin_reads_more() const { return plugin_reads_more_; }
 
  private:
-  DataFileLines& ours_;
-  Reporter& reporter_;
+  bool Set(std::uint8_t flag) {
+    if (line_ == nullptr) return false;
+    line_->flags |= flag;
+    return true;
+  }
+
+  LinePipeline& pipeline_;
   const LintOptions& options_;
-  PluginReading reading_;
-  bool open_ = false;
+  LineReading* line_ = nullptr;
   bool started_ = false;
   bool interrupted_ = false;
-  bool plugin_reads_more_ = false;
 };
 
 // How the import of one pass ended.
@@ -326,9 +342,12 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
   }
   CheckStart(plugin, path, collector);
 
+  // Each pass: our own reading, the rules' thread that moves it along, the plug-in's import.
   DataFileLines ours(path);
-  LintSink sink(ours, collector, options);
+  LinePipeline pipeline(ours, collector);
+  LintSink sink(pipeline, options);
   PassEnd end = ImportPass(plugin, wide_path, sink, outcome);
+  pipeline.Drain();
   if (end == PassEnd::kFailed) return outcome;
   if (end == PassEnd::kWhole && !sink.started()) {
     outcome.problem = "cannot open: the plug-in could not open the file";
@@ -336,8 +355,10 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     return outcome;
   }
   DataFileLines* last = &ours;
+  LinePipeline* last_pipeline = &pipeline;
+  bool interrupted = sink.interrupted();
   std::unique_ptr<DataFileLines> rest;
-  std::unique_ptr<LintSink> rest_sink;
+  std::unique_ptr<LinePipeline> rest_pipeline;
   if (end == PassEnd::kShortLine) {
     const std::int64_t failed_line = ours.number();
     RestCopy copy(path, failed_line);
@@ -348,18 +369,21 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     rest = std::make_unique<DataFileLines>(path);
     while (rest->number() < failed_line && rest->Next()) {
     }
-    rest_sink = std::make_unique<LintSink>(*rest, collector, options);
-    end = ImportPass(plugin, WidePath(copy.path()), *rest_sink, outcome);
+    rest_pipeline = std::make_unique<LinePipeline>(*rest, collector);
+    LintSink rest_sink(*rest_pipeline, options);
+    end = ImportPass(plugin, WidePath(copy.path()), rest_sink, outcome);
+    rest_pipeline->Drain();
     if (end == PassEnd::kFailed) return outcome;
     if (end == PassEnd::kShortLine) {
       outcome.problem = "the plug-in failed on a line of the file's rest that is long enough";
       return outcome;
     }
+    interrupted = rest_sink.interrupted();
     last = rest.get();
+    last_pipeline = rest_pipeline.get();
   }
-  LintSink& last_sink = rest_sink ? *rest_sink : sink;
   outcome.lines = last->number();
-  if (last_sink.interrupted()) {
+  if (interrupted) {
     outcome.interrupted = true;
     return outcome;
   }
@@ -368,7 +392,7 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
                      "the plug-in reads no further than the line before this one");
     while (last->Next()) {
     }
-  } else if (last_sink.plugin_reads_more()) {
+  } else if (last_pipeline->plugin_reads_more()) {
     LineFacts facts;
     facts.number = last->number() + 1;
     collector.Report("reading-differs", facts, 0, "the plug-in reads a line after the text's end");

@@ -11,9 +11,11 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  return text.substr(first, last - first);
 }
 
 }  // namespace
@@ -23,59 +25,69 @@ StrictNumber ReadStrictNumber(std::string_view field) {
   const std::string_view text = TrimBlanks(field);
   number.trimmed = text;
   if (text.empty()) return number;
-  if (text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos) {
-    number.form = StrictNumber::kBothSeparators;
+  // A decimal number holds one separator at most, so only text that is none can hold both.
+  auto not_decimal = [&] {
+    const bool both =
+        text.find('.') != std::string_view::npos && text.find(',') != std::string_view::npos;
+    number.form = both ? StrictNumber::kBothSeparators : StrictNumber::kNotDecimal;
     return number;
-  }
-  number.form = StrictNumber::kNotDecimal;
+  };
 
   // sign? digits* (separator digits*)? with a digit somewhere, then (e sign? digits+)?
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::int64_t integer_digits = 0;  // after leading zeros
-  std::int64_t zeros_after_point = 0;
-  bool any_digit = false;
-  bool after_point = false;
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = (p[0] == '+' || p[0] == '-') ? 1 : 0;
+  const std::size_t integer_start = i;
+  while (i < n && IsDigit(p[i])) ++i;
+  const std::size_t integer_end = i;
+  std::size_t fraction_start = i;
+  std::size_t fraction_end = i;
+  if (i < n && (p[i] == '.' || p[i] == ',')) {
+    fraction_start = ++i;
+    while (i < n && IsDigit(p[i])) ++i;
+    fraction_end = i;
+  }
+  if (integer_end == integer_start && fraction_end == fraction_start) return not_decimal();
+  std::int64_t exponent = 0;
+  if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+    ++i;
+    bool negative_exponent = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negative_exponent = p[i++] == '-';
+    if (i == n || !IsDigit(p[i])) return not_decimal();
+    for (; i < n && IsDigit(p[i]); ++i) {
+      // Saturating: an exponent of a million digits is as far out of range as one of ten.
+      if (exponent < 100'000'000) exponent = exponent * 10 + (p[i] - '0');
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+  if (i != n) return not_decimal();
+  number.form = StrictNumber::kDecimal;
+
   // The significant digits as an integer while they fit, and how many of them follow the point.
   std::uint64_t mantissa = 0;
   int significant = 0;
   int fraction_digits = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      any_digit = true;
-      if (c != '0') {
-        number.nonzero = true;
-      } else if (!number.nonzero && after_point) {
-        ++zeros_after_point;
-      }
-      if (!after_point && number.nonzero) ++integer_digits;
-      if (number.nonzero && ++significant <= 19) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        if (after_point) ++fraction_digits;
-      }
-    } else if ((c == '.' || c == ',') && !after_point) {
-      after_point = true;
-    } else {
-      break;
+  std::int64_t integer_digits = 0;     // after leading zeros
+  std::int64_t zeros_after_point = 0;  // before the first significant digit
+  std::size_t k = integer_start;
+  while (k < integer_end && p[k] == '0') ++k;
+  integer_digits = static_cast<std::int64_t>(integer_end - k);
+  for (; k < integer_end; ++k) {
+    if (++significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(p[k] - '0');
+  }
+  k = fraction_start;
+  if (significant == 0) {
+    while (k < fraction_end && p[k] == '0') ++k;
+    zeros_after_point = static_cast<std::int64_t>(k - fraction_start);
+  }
+  for (; k < fraction_end; ++k) {
+    if (++significant <= 19) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(p[k] - '0');
+      ++fraction_digits;
     }
   }
-  if (!any_digit) return number;
-  std::int64_t exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size() || !IsDigit(text[i])) return number;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-      // Saturating: an exponent of a million digits is as far out of range as one of ten.
-      if (exponent < 100'000'000) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  if (i != text.size()) return number;
-  number.form = StrictNumber::kDecimal;
-
+  // Leading zeros are skipped, so a significant digit is there only when one is not 0.
+  number.nonzero = significant > 0;
   const bool negative = text[0] == '-';
   if (!number.nonzero) {
     number.value = negative ? -0.0 : 0.0;
