@@ -6,9 +6,9 @@
 
 #include "abi/call_plugin.h"
 #include "cli/bundled_sample.h"
-#include "cli/dump_stream.h"
 #include "cli/exit_codes.h"
 #include "cli/file_probe.h"
+#include "cli/formatting_pipeline.h"
 #include "cli/interrupt.h"
 #include "cli/module_location.h"
 #include "cli/path_argument.h"
@@ -200,7 +200,7 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
   }
 
   std::unique_ptr<RecordWriter> writer = MakeRecordWriter(options.format, options.encoding);
-  DumpStream output(*writer, options.encoding, streams.out);
+  FormattingPipeline output(*writer, options.encoding, streams.out);
   for (const PathArgument& file : files) {
     std::unique_ptr<TerminalProgressBar> bar;
     if (options.progress) bar = std::make_unique<TerminalProgressBar>(streams.err, file.display);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/record_fields.h"
+#include "cli/field_texts.h"
 
 namespace pellim_cli {
 
@@ -139,7 +139,7 @@ class TableWriter final : public RecordWriter {
   std::vector<Record> look_ahead_;
   bool widths_fixed_ = false;
   std::array<std::size_t, 8> widths_{};
-  RecordFields fields_;
+  FieldTexts fields_;
 };
 
 }  // namespace
