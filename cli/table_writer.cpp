@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "cli/field_texts.h"
+#include "import/record_layout.h"
 
 namespace pellim_cli {
 
 namespace {
 
-constexpr std::size_t kNameBound = 6;
+constexpr std::size_t kNameBound = RecordLayout::kName.length;
 constexpr std::size_t kNumberBound = 12;
 constexpr std::array<char, 16> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};

@@ -39,6 +39,8 @@
 
 namespace {
 
+using namespace Import;
+
 using namespace std::string_literals;
 using ::testing::ElementsAreArray;
 using Events = std::vector<std::string>;
@@ -93,7 +95,7 @@ class ImportDriverTest : public ::testing::TestWithParam<std::size_t> {
     if (GetParam() == 0) {
       Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
     } else {
-      ImportFile(path, &sink, GetParam());
+      ImportFile(path, &sink, CallSinkDirectly{}, GetParam());
     }
   }
 

@@ -128,8 +128,8 @@ py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink
 
 // One import into columns. progress, if not None, is called with the position reached every
 // few thousand lines, under the lock taken for the signal check at the same moment.
-py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
-                    Cancellation* cancel) {
+py::dict ImportIntoColumns(const PluginLibrary& library, const py::str& path_text,
+                           py::object progress, Cancellation* cancel) {
   // The path as the interpreter's own wide text: a character the file system gave as an
   // undecodable byte stays the lone surrogate it became, which the plug-in refuses.
   Py_ssize_t length = 0;
@@ -294,7 +294,7 @@ PYBIND11_MODULE(_pellim, m) {
       .def_property_readonly("path", &PluginLibrary::path)
       .def("identity", &Identity)
       .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
-      .def("import_file", &ImportFile, py::arg("path"), py::arg("progress") = py::none(),
+      .def("import_file", &ImportIntoColumns, py::arg("path"), py::arg("progress") = py::none(),
            py::arg("cancel") = nullptr);
 
   py::class_<Cancellation>(m, "Cancellation")
