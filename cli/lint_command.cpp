@@ -7,9 +7,10 @@
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
+#include "cli/module_location.h"
 #include "cli/path_argument.h"
-#include "cli/plugin_module.h"
 #include "cli/progress.h"
+#include "host/plugin_module.h"
 
 namespace pellim_cli {
 
@@ -91,10 +92,10 @@ std::string Summary(const std::map<std::string_view, std::int64_t>& counts,
 }  // namespace
 
 int RunLint(const ModuleChoice& choice, const LintCommandOptions& options, Streams streams) {
-  std::optional<PluginModule> module;
+  std::optional<Host::LoadedPlugin> module;
   try {
-    module.emplace(choice.path ? *choice.path : PluginModule::DefaultPath());
-  } catch (const ModuleError& error) {
+    module.emplace(choice.path ? *choice.path : DefaultModulePath());
+  } catch (const Host::ModuleError& error) {
     Complain(streams, "", error.what());
     return kExitIoError;
   }

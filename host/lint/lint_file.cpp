@@ -15,12 +15,13 @@
 #include "abi/call_plugin.h"
 #include "abi/import_sink.h"
 #include "abi/interfaces.h"
+#include "host/import_failure.h"
 #include "host/lint/data_file_lines.h"
 #include "host/lint/line_pipeline.h"
 #include "host/lint/line_rules.h"
 #include "host/lint/lint.h"
 #include "host/lint/shown_text.h"
-#include "platform/atl_exception.h"
+#include "host/plugin_path.h"
 
 namespace pellim_lint {
 
@@ -166,45 +167,50 @@ class LintSink final : public IImportSink {
 // How the import of one pass ended.
 enum class PassEnd { kWhole, kShortLine, kFailed };
 
-PassEnd ImportPass(Plugin::IOblenBasedMIP& plugin, const std::wstring& wide_path, LintSink& sink,
-                   LintOutcome& outcome) {
-  auto fail = [&](std::string problem, bool unreadable) {
-    outcome.problem = std::move(problem);
-    outcome.unreadable = unreadable;
-    return PassEnd::kFailed;
-  };
+PassEnd ImportPass(Plugin::IOblenBasedMIP& plugin, const std::wstring& wide_path,
+                   const std::filesystem::path& file, LintSink& sink, LintOutcome& outcome) {
+  std::exception_ptr failure;
   try {
-    Plugin::CallPlugin([&] { plugin.Import(wide_path.c_str(), &sink); });
-  } catch (const std::out_of_range&) {
-    sink.CloseLine(true);
-    return PassEnd::kShortLine;
-  } catch (const ATL::CAtlException& error) {
-    if (error.m_hr == E_INVALIDARG) {
-      return fail("the file name is too long for the plug-in (256 bytes or more)", true);
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
-                  static_cast<unsigned>(error.m_hr));
-    return fail(text, false);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    const std::string_view what = error.what();
-    if (what.starts_with("Cannot convert wstring to string")) {
-      return fail(
-          "the path holds a character outside code page 1251, which the plug-in cannot "
-          "take",
-          true);
-    }
-    if (what.starts_with("cannot open the data file") ||
-        what.starts_with("cannot read the data file")) {
-      return fail(std::string(what), true);
-    }
-    return fail("the plug-in failed: " + std::string(what), false);
+    const Host::PluginPath path(wide_path, file);
+    Plugin::CallPlugin([&] { plugin.Import(path.c_str(), &sink); });
   } catch (...) {
-    return fail("the plug-in failed with an unknown exception", false);
+    failure = std::current_exception();
   }
-  return PassEnd::kWhole;
+  if (!failure) return PassEnd::kWhole;
+  const Host::ImportFailure what = Host::ClassifyImportFailure(failure);
+  using Host::ImportFailureClass;
+  switch (what.kind) {
+    case ImportFailureClass::kShortLine:
+      sink.CloseLine(true);
+      return PassEnd::kShortLine;
+    case ImportFailureClass::kNoMemory:
+      throw std::bad_alloc();
+    case ImportFailureClass::kCannotOpen:
+      outcome.problem = "cannot open: " + what.detail;
+      outcome.unreadable = true;
+      break;
+    case ImportFailureClass::kReadError:
+      outcome.problem = "cannot read: " + what.detail;
+      outcome.unreadable = true;
+      break;
+    case ImportFailureClass::kPathOutsideCodePage:
+      outcome.problem =
+          "the path holds a character outside code page 1251, which the plug-in cannot take";
+      outcome.unreadable = true;
+      break;
+    case ImportFailureClass::kPathTooLong:
+      outcome.problem = "the file name is too long for the plug-in (256 bytes or more)";
+      outcome.unreadable = true;
+      break;
+    case ImportFailureClass::kFileTooLarge:
+      outcome.problem = "the file is too large for the plug-in: " + what.text;
+      outcome.unreadable = true;
+      break;
+    case ImportFailureClass::kOther:
+      outcome.problem = "the plug-in failed: " + what.text;
+      break;
+  }
+  return PassEnd::kFailed;
 }
 
 std::wstring WidePath(const std::filesystem::path& path) {
@@ -346,7 +352,7 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
   DataFileLines ours(path);
   LinePipeline pipeline(ours, collector);
   LintSink sink(pipeline, options);
-  PassEnd end = ImportPass(plugin, wide_path, sink, outcome);
+  PassEnd end = ImportPass(plugin, wide_path, path, sink, outcome);
   pipeline.Drain();
   if (end == PassEnd::kFailed) return outcome;
   if (end == PassEnd::kWhole && !sink.started()) {
@@ -371,7 +377,7 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     }
     rest_pipeline = std::make_unique<LinePipeline>(*rest, collector);
     LintSink rest_sink(*rest_pipeline, options);
-    end = ImportPass(plugin, WidePath(copy.path()), rest_sink, outcome);
+    end = ImportPass(plugin, WidePath(copy.path()), copy.path(), rest_sink, outcome);
     rest_pipeline->Drain();
     if (end == PassEnd::kFailed) return outcome;
     if (end == PassEnd::kShortLine) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codepage/cp1251.h"
+#include "import/record_layout.h"
 
 namespace pellim_python {
 
@@ -49,9 +50,13 @@ ColumnarSink::ColumnarSink(Columns& columns, NameWorker& names, const std::atomi
 void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) {
   size_ = size;
   names_.ExpectBytes(size);
-  // About one record in 24 bytes (G, I and K lines of 29 bytes bring two): the columns take
-  // room for that many at once, and grow beyond it if the file holds more.
+  // About one record in 24 bytes (G, I and K lines of RecordLayout::kLineWidth bytes bring
+  // two): the columns take room for that many at once, and grow beyond it if the file holds
+  // more.
   constexpr std::int64_t kBytesPerRecord = 24;
+  static_assert(kBytesPerRecord > std::int64_t{RecordLayout::kLineWidth / 2} &&
+                    kBytesPerRecord < std::int64_t{RecordLayout::kLineWidth},
+                "between the bytes of a record of a full line and the line itself");
   if (size <= 0) return;
   const auto records = static_cast<std::size_t>(size / kBytesPerRecord) + 1024;
   columns_.line.reserve(records);

@@ -15,13 +15,12 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/plugin_module.h"
 #include "host/lint/lint.h"
+#include "host/plugin_module.h"
 #include "temp_folder.h"
 
 namespace {
 
-using pellim_cli::PluginModule;
 using pellim_lint::Finding;
 using pellim_lint::LintFile;
 using pellim_lint::LintOptions;
@@ -81,7 +80,7 @@ class LintEngine : public testing::Test {
                    const LintOptions& options = {}) {
     return LintFile(module_.plugin(), file, Wide(file), recorder, options);
   }
-  PluginModule module_{PluginModule::DefaultPath()};
+  Host::LoadedPlugin module_{Host::ModuleBesideProgram()};
 };
 
 TEST_F(LintEngine, EachFixtureGivesExactlyTheFindingsOfTheTable) {
