@@ -6,13 +6,13 @@ namespace pellim_lint {
 
 namespace {
 
-LineFacts FactsOf(const DataFileLines& lines) {
+LineFacts FactsOf(const LineReading& line, const std::string& text) {
   LineFacts facts;
-  facts.number = lines.number();
-  facts.text = lines.text();
-  facts.length = lines.length();
-  facts.lone_cr_column = lines.lone_cr_column();
-  facts.after_byte_order_mark = lines.number() == 1 && lines.began_with_bom();
+  facts.number = line.number;
+  facts.text = std::string_view(text).substr(line.text_offset, line.text_length);
+  facts.length = line.length;
+  facts.lone_cr_column = line.lone_cr_column;
+  facts.after_byte_order_mark = line.after_byte_order_mark;
   return facts;
 }
 
@@ -33,9 +33,21 @@ void Unpack(const LineReading& line, PluginReading& reading) {
 
 }  // namespace
 
-LinePipeline::LinePipeline(DataFileLines& ours, Reporter& reporter)
-    : ours_(ours), reporter_(reporter), block_(kLinesPerBlock) {
+LinePipeline::LinePipeline(Reporter& reporter) : reporter_(reporter) {
+  block_.lines.resize(kLinesPerBlock);
   worker_ = std::thread([this] { Work(); });
+}
+
+LineReading& LinePipeline::Next(const DataFileLines& ours) {
+  LineReading& line = block_.lines[block_.count];
+  line.number = ours.number();
+  line.length = ours.length();
+  line.lone_cr_column = ours.lone_cr_column();
+  line.after_byte_order_mark = ours.number() == 1 && ours.began_with_bom();
+  line.text_offset = static_cast<std::uint32_t>(block_.text.size());
+  line.text_length = static_cast<std::uint32_t>(ours.text().size());
+  block_.text += ours.text();
+  return line;
 }
 
 LinePipeline::~LinePipeline() {
@@ -48,13 +60,14 @@ LinePipeline::~LinePipeline() {
 }
 
 void LinePipeline::Send() {
-  Block block{std::move(block_), count_};
-  count_ = 0;
+  Block block = std::move(block_);
   std::unique_lock lock(mutex_);
   // The import waits here while the rules are behind.
   changed_.wait(lock, [&] { return queue_.size() < kBlocksInFlight || failure_; });
   if (failure_) {
-    block_ = std::move(block.lines);  // nothing more is checked; Drain says why
+    block_ = std::move(block);  // nothing more is checked; Drain says why
+    block_.count = 0;
+    block_.text.clear();
     return;
   }
   queue_.push_back(std::move(block));
@@ -62,14 +75,17 @@ void LinePipeline::Send() {
     block_ = std::move(spare_.back());
     spare_.pop_back();
   } else {
-    block_.resize(kLinesPerBlock);
+    block_ = Block{};
+    block_.lines.resize(kLinesPerBlock);
   }
+  block_.count = 0;
+  block_.text.clear();
   lock.unlock();
   changed_.notify_all();
 }
 
 void LinePipeline::Drain() {
-  if (count_ > 0) Send();
+  if (block_.count > 0) Send();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
   if (failure_) std::rethrow_exception(failure_);
@@ -85,15 +101,10 @@ void LinePipeline::Work() {
     queue_.pop_front();
     busy_ = true;
     lock.unlock();
-    bool reads_more = false;
     try {
       for (std::size_t i = 0; i < block.count; ++i) {
-        if (!ours_.Next()) {
-          reads_more = true;
-          continue;
-        }
         Unpack(block.lines[i], reading);
-        CheckLine(FactsOf(ours_), reading, reporter_);
+        CheckLine(FactsOf(block.lines[i], block.text), reading, reporter_);
       }
     } catch (...) {
       lock.lock();
@@ -103,8 +114,7 @@ void LinePipeline::Work() {
       break;
     }
     lock.lock();
-    plugin_reads_more_ = plugin_reads_more_ || reads_more;
-    spare_.push_back(std::move(block.lines));
+    spare_.push_back(std::move(block));
     busy_ = false;
     changed_.notify_all();
   }

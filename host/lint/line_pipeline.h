@@ -1,14 +1,15 @@
 #pragma once
-// What the plug-in delivers for each line, handed from the import's thread to a thread of the
-// lint's own, which moves our own reading to the same line and runs the rules on both. The
-// import and the rules so take two processors between them, and at most kBlocksInFlight
-// blocks of lines are ever held, so memory stays bounded.
+// Each line as our own reading has it, beside what the plug-in delivered for it, handed from
+// the import's thread to a thread of the lint's own that runs the rules on both. The import
+// with our reading, and the rules, so take two processors between them, and at most
+// kBlocksInFlight blocks of lines are ever held, so memory stays bounded.
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,53 +37,55 @@ struct LineReading {
   std::int32_t kind = 0;
   double value_or_a = 0;
   double value_b = 0;
+  // Our own reading of the line: its kept text lies in the block's text.
+  std::int64_t number = 0;
+  std::int64_t length = 0;
+  std::int64_t lone_cr_column = 0;
+  std::uint32_t text_offset = 0;
+  std::uint32_t text_length = 0;
+  bool after_byte_order_mark = false;
 };
-static_assert(sizeof(LineReading) == 32);
 
 class LinePipeline {
  public:
   static constexpr std::size_t kLinesPerBlock = 1024;
   static constexpr std::size_t kBlocksInFlight = 8;
 
-  // Starts the rules' thread; ours is read there, and the reporter called there only.
-  LinePipeline(DataFileLines& ours, Reporter& reporter);
+  // Starts the rules' thread; the reporter is called there only.
+  explicit LinePipeline(Reporter& reporter);
   // Ends the thread; what was sent and not drained is checked first.
   ~LinePipeline();
   LinePipeline(const LinePipeline&) = delete;
   LinePipeline& operator=(const LinePipeline&) = delete;
 
-  // The place of the next line's delivery; good until Commit.
-  LineReading& Next() { return block_[count_]; }
+  // The place of the next line's delivery, with our reading's line, where ours stands, in it;
+  // good until Commit.
+  LineReading& Next(const DataFileLines& ours);
   void Commit() {
-    if (++count_ == kLinesPerBlock) Send();
+    if (++block_.count == kLinesPerBlock) Send();
   }
   // Waits until every committed line is checked; rethrows what the rules' thread met.
   void Drain();
-
-  // Valid after Drain: the plug-in delivered a line after our own reading's last.
-  bool plugin_reads_more() const { return plugin_reads_more_; }
 
  private:
   void Send();
   void Work();
 
-  DataFileLines& ours_;
   Reporter& reporter_;
-  std::vector<LineReading> block_;
-  std::size_t count_ = 0;
+  struct Block {
+    std::vector<LineReading> lines;
+    std::string text;
+    std::size_t count = 0;
+  };
+  Block block_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  struct Block {
-    std::vector<LineReading> lines;
-    std::size_t count = 0;
-  };
   std::deque<Block> queue_;
-  std::vector<std::vector<LineReading>> spare_;
+  std::vector<Block> spare_;
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr failure_;
-  bool plugin_reads_more_ = false;
   std::thread worker_;
 };
 

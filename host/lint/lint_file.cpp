@@ -82,8 +82,8 @@ bool IsShortRecord(std::string_view text, std::int64_t length) {
 // place, and commits it when the next line comes or the import ends; the rules see it there.
 class LintSink final : public IImportSink {
  public:
-  LintSink(LinePipeline& pipeline, const LintOptions& options)
-      : pipeline_(pipeline), options_(options) {}
+  LintSink(DataFileLines& ours, LinePipeline& pipeline, const LintOptions& options)
+      : ours_(ours), pipeline_(pipeline), options_(options) {}
 
   void PELLIM_CALL SetSize(std::int32_t size) override {
     started_ = true;
@@ -99,7 +99,12 @@ class LintSink final : public IImportSink {
       interrupted_ = true;
       return false;
     }
-    line_ = &pipeline_.Next();
+    if (!ours_.Next()) {
+      // The plug-in reads a line our reading does not have: its calls go nowhere.
+      plugin_reads_more_ = true;
+      return true;
+    }
+    line_ = &pipeline_.Next(ours_);
     line_->flags = 0;
     line_->name_length = 0;
     return true;
@@ -149,6 +154,7 @@ class LintSink final : public IImportSink {
 
   bool started() const { return started_; }
   bool interrupted() const { return interrupted_; }
+  bool plugin_reads_more() const { return plugin_reads_more_; }
 
  private:
   bool Set(std::uint8_t flag) {
@@ -157,11 +163,13 @@ class LintSink final : public IImportSink {
     return true;
   }
 
+  DataFileLines& ours_;
   LinePipeline& pipeline_;
   const LintOptions& options_;
   LineReading* line_ = nullptr;
   bool started_ = false;
   bool interrupted_ = false;
+  bool plugin_reads_more_ = false;
 };
 
 // How the import of one pass ended.
@@ -350,8 +358,8 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
 
   // Each pass: our own reading, the rules' thread that moves it along, the plug-in's import.
   DataFileLines ours(path);
-  LinePipeline pipeline(ours, collector);
-  LintSink sink(pipeline, options);
+  LinePipeline pipeline(collector);
+  LintSink sink(ours, pipeline, options);
   PassEnd end = ImportPass(plugin, wide_path, path, sink, outcome);
   pipeline.Drain();
   if (end == PassEnd::kFailed) return outcome;
@@ -361,8 +369,8 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     return outcome;
   }
   DataFileLines* last = &ours;
-  LinePipeline* last_pipeline = &pipeline;
   bool interrupted = sink.interrupted();
+  bool plugin_reads_more = sink.plugin_reads_more();
   std::unique_ptr<DataFileLines> rest;
   std::unique_ptr<LinePipeline> rest_pipeline;
   if (end == PassEnd::kShortLine) {
@@ -375,8 +383,8 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     rest = std::make_unique<DataFileLines>(path);
     while (rest->number() < failed_line && rest->Next()) {
     }
-    rest_pipeline = std::make_unique<LinePipeline>(*rest, collector);
-    LintSink rest_sink(*rest_pipeline, options);
+    rest_pipeline = std::make_unique<LinePipeline>(collector);
+    LintSink rest_sink(*rest, *rest_pipeline, options);
     end = ImportPass(plugin, WidePath(copy.path()), copy.path(), rest_sink, outcome);
     rest_pipeline->Drain();
     if (end == PassEnd::kFailed) return outcome;
@@ -386,7 +394,7 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
     }
     interrupted = rest_sink.interrupted();
     last = rest.get();
-    last_pipeline = rest_pipeline.get();
+    plugin_reads_more = rest_sink.plugin_reads_more();
   }
   outcome.lines = last->number();
   if (interrupted) {
@@ -398,7 +406,7 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
                      "the plug-in reads no further than the line before this one");
     while (last->Next()) {
     }
-  } else if (last_pipeline->plugin_reads_more()) {
+  } else if (plugin_reads_more) {
     LineFacts facts;
     facts.number = last->number() + 1;
     collector.Report("reading-differs", facts, 0, "the plug-in reads a line after the text's end");
