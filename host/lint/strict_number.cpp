@@ -33,61 +33,64 @@ StrictNumber ReadStrictNumber(std::string_view field) {
     return number;
   };
 
-  // sign? digits* (separator digits*)? with a digit somewhere, then (e sign? digits+)?
-  const char* const p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = (p[0] == '+' || p[0] == '-') ? 1 : 0;
-  const std::size_t integer_start = i;
-  while (i < n && IsDigit(p[i])) ++i;
-  const std::size_t integer_end = i;
-  std::size_t fraction_start = i;
-  std::size_t fraction_end = i;
-  if (i < n && (p[i] == '.' || p[i] == ',')) {
-    fraction_start = ++i;
-    while (i < n && IsDigit(p[i])) ++i;
-    fraction_end = i;
-  }
-  if (integer_end == integer_start && fraction_end == fraction_start) return not_decimal();
-  std::int64_t exponent = 0;
-  if (i < n && (p[i] == 'e' || p[i] == 'E')) {
-    ++i;
-    bool negative_exponent = false;
-    if (i < n && (p[i] == '+' || p[i] == '-')) negative_exponent = p[i++] == '-';
-    if (i == n || !IsDigit(p[i])) return not_decimal();
-    for (; i < n && IsDigit(p[i]); ++i) {
-      // Saturating: an exponent of a million digits is as far out of range as one of ten.
-      if (exponent < 100'000'000) exponent = exponent * 10 + (p[i] - '0');
-    }
-    if (negative_exponent) exponent = -exponent;
-  }
-  if (i != n) return not_decimal();
-  number.form = StrictNumber::kDecimal;
-
-  // The significant digits as an integer while they fit, and how many of them follow the point.
+  // sign? digits* (separator digits*)? with a digit somewhere, then (e sign? digits+)? in one
+  // pass, which gathers the significant digits as an integer while they fit, how many of them
+  // follow the point, and the order of magnitude of the first.
+  const char* q = text.data();
+  const char* const text_end = q + text.size();
+  if (*q == '+' || *q == '-') ++q;
   std::uint64_t mantissa = 0;
   int significant = 0;
   int fraction_digits = 0;
   std::int64_t integer_digits = 0;     // after leading zeros
   std::int64_t zeros_after_point = 0;  // before the first significant digit
-  std::size_t k = integer_start;
-  while (k < integer_end && p[k] == '0') ++k;
-  integer_digits = static_cast<std::int64_t>(integer_end - k);
-  for (; k < integer_end; ++k) {
-    if (++significant <= 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(p[k] - '0');
-  }
-  k = fraction_start;
-  if (significant == 0) {
-    while (k < fraction_end && p[k] == '0') ++k;
-    zeros_after_point = static_cast<std::int64_t>(k - fraction_start);
-  }
-  for (; k < fraction_end; ++k) {
+  bool any_digit = false;
+  auto take = [&](char c, bool after_point) {
     if (++significant <= 19) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(p[k] - '0');
-      ++fraction_digits;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (after_point) ++fraction_digits;
+    }
+  };
+  while (q < text_end && *q == '0') {
+    ++q;
+    any_digit = true;
+  }
+  for (; q < text_end && IsDigit(*q); ++q) {
+    any_digit = true;
+    ++integer_digits;
+    take(*q, false);
+  }
+  if (q < text_end && (*q == '.' || *q == ',')) {
+    ++q;
+    if (significant == 0) {
+      for (; q < text_end && *q == '0'; ++q) {
+        any_digit = true;
+        ++zeros_after_point;
+      }
+    }
+    for (; q < text_end && IsDigit(*q); ++q) {
+      any_digit = true;
+      take(*q, true);
     }
   }
+  if (!any_digit) return not_decimal();
+  std::int64_t exponent = 0;
+  if (q < text_end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    bool negative_exponent = false;
+    if (q < text_end && (*q == '+' || *q == '-')) negative_exponent = *q++ == '-';
+    if (q == text_end || !IsDigit(*q)) return not_decimal();
+    for (; q < text_end && IsDigit(*q); ++q) {
+      // Saturating: an exponent of a million digits is as far out of range as one of ten.
+      if (exponent < 100'000'000) exponent = exponent * 10 + (*q - '0');
+    }
+    if (negative_exponent) exponent = -exponent;
+  }
+  if (q != text_end) return not_decimal();
+  number.form = StrictNumber::kDecimal;
   // Leading zeros are skipped, so a significant digit is there only when one is not 0.
   number.nonzero = significant > 0;
+
   const bool negative = text[0] == '-';
   if (!number.nonzero) {
     number.value = negative ? -0.0 : 0.0;
