@@ -34,6 +34,14 @@ else()
 endif()
 string(REPLACE ";" "|" release_files "${release_files}")
 find_program(PELLIM_STRINGS strings REQUIRED)
+# The sanitizers keep the source files' full names in tables of their own, for their reports,
+# which the prefix maps do not reach; a sanitizer build is for finding faults, never a release,
+# so only the other builds are held to naming no folder of the build.
+if(PELLIM_SANITIZE)
+  set(check_build_paths OFF)
+else()
+  set(check_build_paths ON)
+endif()
 string(REPLACE ";" "|" packages "${packages}")
 
 add_test(NAME install_tree
@@ -45,6 +53,7 @@ add_test(NAME install_tree
                  -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
                  -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
                  -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python -DSTRINGS=${PELLIM_STRINGS}
+                 -DCHECK_BUILD_PATHS=${check_build_paths}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)
 add_test(NAME install_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
@@ -52,6 +61,7 @@ add_test(NAME install_package
                  -DPACKAGES=${packages} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
                  -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR} -DMODULE=${installed_module}
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTRINGS=${PELLIM_STRINGS}
+                 -DCHECK_BUILD_PATHS=${check_build_paths}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
 set_tests_properties(install_tree install_package PROPERTIES LABELS install)
 

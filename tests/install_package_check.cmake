@@ -3,7 +3,8 @@
 # and checksums aside), no module names the folders the build ran in, every runtime library it
 # ships is named in its notices, and lintian finds nothing wrong with the .deb (where lintian is
 # installed).
-#   BUILD_DIR  the build to pack; CPACK the cpack program; STRINGS binutils' strings
+#   BUILD_DIR  the build to pack; CPACK the cpack program; STRINGS binutils' strings, to look
+#              for the build's folders in the modules when CHECK_BUILD_PATHS is on
 #   OUT_DIR    the folder for the archives (emptied first)
 #   FILES      every file a release holds, relative to its root, '|'-separated
 #   PACKAGES   the archives cpack must make, as file name patterns, '|'-separated
@@ -86,7 +87,9 @@ foreach(pattern ${patterns})
     string(REGEX REPLACE "/$" "" unpacked_root "${unpacked}/${root}")
   endif()
   check_same_bytes("${stripped}" "${unpacked_root}")
-  check_no_build_paths("${unpacked_root}" "${STRINGS}" "${SOURCE_DIR}" "${BUILD_DIR}")
+  if(CHECK_BUILD_PATHS)
+    check_no_build_paths("${unpacked_root}" "${STRINGS}" "${SOURCE_DIR}" "${BUILD_DIR}")
+  endif()
 
   # A library of others that the archive ships is named in its notices.
   if(EXISTS "${unpacked_root}/NOTICE")

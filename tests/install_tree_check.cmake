@@ -11,7 +11,8 @@
 #                  module's folder by a plain LoadLibraryW, '|'-separated
 #   PYTHON         the Python the package is for, when the build has it; PYTHON_DIR the
 #                  package's folder relative to PREFIX; BUILT_PYTHON_DIR the build tree's
-#   STRINGS        binutils' strings, to look for the build's folders in the installed modules
+#   STRINGS        binutils' strings, to look for the build's folders in the installed modules,
+#                  when CHECK_BUILD_PATHS is on
 include(${CMAKE_CURRENT_LIST_DIR}/release_checks.cmake)
 set(failures "")
 
@@ -37,7 +38,9 @@ endif()
 
 # The modules are installed as built, debugging information and all, and still name neither the
 # source folder nor the build folder.
-check_no_build_paths("${PREFIX}" "${STRINGS}" "${SOURCE_DIR}" "${BUILD_DIR}")
+if(CHECK_BUILD_PATHS)
+  check_no_build_paths("${PREFIX}" "${STRINGS}" "${SOURCE_DIR}" "${BUILD_DIR}")
+endif()
 
 # The installed program, run from the installed folder, writes what the built one writes; only
 # the module it names differs, and that must be the installed one.
