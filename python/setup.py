@@ -45,6 +45,8 @@ setup(
     name="pellim",
     version=project_version(),
     description="Data files read through the Pellim plug-in into pandas and numpy",
+    license="MIT",
+    classifiers=["License :: OSI Approved :: MIT License"],
     packages=["pellim"],
     package_dir={"pellim": "pellim"},
     ext_modules=[Extension("pellim._pellim", sources=[])],
