@@ -35,7 +35,9 @@ void Unpack(const LineReading& line, PluginReading& reading) {
 
 LinePipeline::LinePipeline(Reporter& reporter) : reporter_(reporter) {
   block_.lines.resize(kLinesPerBlock);
-  worker_ = std::thread([this] { Work(); });
+  const unsigned processors = std::thread::hardware_concurrency();
+  const int workers = processors >= 3 ? 2 : 1;
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 LineReading& LinePipeline::Next(const DataFileLines& ours) {
@@ -56,7 +58,7 @@ LinePipeline::~LinePipeline() {
     stopping_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  for (std::thread& worker : workers_) worker.join();
 }
 
 void LinePipeline::Send() {
@@ -70,6 +72,7 @@ void LinePipeline::Send() {
     block_.text.clear();
     return;
   }
+  block.sequence = sent_++;
   queue_.push_back(std::move(block));
   if (!spare_.empty()) {
     block_ = std::move(spare_.back());
@@ -87,35 +90,61 @@ void LinePipeline::Send() {
 void LinePipeline::Drain() {
   if (block_.count > 0) Send();
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+  changed_.wait(lock, [&] { return (queue_.empty() && busy_ == 0) || failure_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
 void LinePipeline::Work() {
+  // The findings of one block, held until the blocks before it have given theirs. Their line
+  // texts lie in the block, which stays here until they are given.
+  struct Held {
+    std::string_view rule;
+    LineFacts line;
+    std::int64_t column;
+    std::string message;
+  };
+  class HoldingReporter final : public Reporter {
+   public:
+    void Report(std::string_view rule, const LineFacts& line, std::int64_t column,
+                std::string message) override {
+      held.push_back({rule, line, column, std::move(message)});
+    }
+    std::vector<Held> held;
+  } holding;
+
   PluginReading reading;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-    if (queue_.empty()) break;
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_ || failure_; });
+    if (queue_.empty() || failure_) break;
     Block block = std::move(queue_.front());
     queue_.pop_front();
-    busy_ = true;
+    ++busy_;
     lock.unlock();
     try {
+      holding.held.clear();
       for (std::size_t i = 0; i < block.count; ++i) {
         Unpack(block.lines[i], reading);
-        CheckLine(FactsOf(block.lines[i], block.text), reading, reporter_);
+        CheckLine(FactsOf(block.lines[i], block.text), reading, holding);
+      }
+      lock.lock();
+      changed_.wait(lock, [&] { return next_report_ == block.sequence || failure_; });
+      lock.unlock();
+      // This thread alone reports now: the next block's waits for next_report_ to move on.
+      for (Held& held : holding.held) {
+        reporter_.Report(held.rule, held.line, held.column, std::move(held.message));
       }
     } catch (...) {
       lock.lock();
       failure_ = std::current_exception();
-      busy_ = false;
+      --busy_;
       changed_.notify_all();
       break;
     }
     lock.lock();
+    ++next_report_;
     spare_.push_back(std::move(block));
-    busy_ = false;
+    --busy_;
     changed_.notify_all();
   }
 }

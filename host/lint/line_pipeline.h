@@ -1,8 +1,9 @@
 #pragma once
-// Each line as our own reading has it, beside what the plug-in delivered for it, handed from
-// the import's thread to a thread of the lint's own that runs the rules on both. The import
-// with our reading, and the rules, so take two processors between them, and at most
-// kBlocksInFlight blocks of lines are ever held, so memory stays bounded.
+// Each line as our own reading has it, beside what the plug-in delivered for it, handed in
+// blocks from the import's thread to the lint's own threads, which run the rules on both. The
+// rules take twice the import's work, so two threads share the blocks between them; each holds
+// back its block's findings until the blocks before it have given theirs, so the findings still
+// come in file order. At most kBlocksInFlight blocks wait at any time, so memory stays bounded.
 
 #include <condition_variable>
 #include <cstdint>
@@ -51,9 +52,9 @@ class LinePipeline {
   static constexpr std::size_t kLinesPerBlock = 1024;
   static constexpr std::size_t kBlocksInFlight = 8;
 
-  // Starts the rules' thread; the reporter is called there only.
+  // Starts the rules' threads; the reporter is called there only, one call at a time.
   explicit LinePipeline(Reporter& reporter);
-  // Ends the thread; what was sent and not drained is checked first.
+  // Ends the threads; what was sent and not drained is checked first.
   ~LinePipeline();
   LinePipeline(const LinePipeline&) = delete;
   LinePipeline& operator=(const LinePipeline&) = delete;
@@ -64,7 +65,7 @@ class LinePipeline {
   void Commit() {
     if (++block_.count == kLinesPerBlock) Send();
   }
-  // Waits until every committed line is checked; rethrows what the rules' thread met.
+  // Waits until every committed line is checked; rethrows what the rules' threads met.
   void Drain();
 
  private:
@@ -76,6 +77,7 @@ class LinePipeline {
     std::vector<LineReading> lines;
     std::string text;
     std::size_t count = 0;
+    std::uint64_t sequence = 0;  // the order in which its findings are given
   };
   Block block_;
 
@@ -83,10 +85,12 @@ class LinePipeline {
   std::condition_variable changed_;
   std::deque<Block> queue_;
   std::vector<Block> spare_;
-  bool busy_ = false;
+  std::size_t busy_ = 0;           // blocks being checked
+  std::uint64_t sent_ = 0;         // blocks sent
+  std::uint64_t next_report_ = 0;  // the block whose findings come next
   bool stopping_ = false;
   std::exception_ptr failure_;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace pellim_lint

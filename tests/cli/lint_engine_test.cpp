@@ -159,6 +159,29 @@ TEST_F(LintEngine, FindingsCarryColumnMessageAndShownText) {
   EXPECT_EQ(names.findings[0].text, "M AB\\x98C           1");
 }
 
+TEST_F(LintEngine, FindingsOfAFileOfManyBlocksComeInFileOrder) {
+  // Far more lines than one block of the rules' threads holds, a finding on every seventh.
+  TempFolder folder("pellim-lint-order-");
+  std::string content = "F many lines\n";
+  std::vector<Row> expected;
+  for (int line = 2; line <= 20000; ++line) {
+    if (line % 7 == 0) {
+      content += "M BLANK           \n";
+      expected.emplace_back(line, "blank-number", "warning");
+    } else {
+      content += "M PLAIN       12.5\n";
+    }
+  }
+  Recorder recorder;
+  const LintOutcome outcome = Lint(folder.Write("many.M", content), recorder);
+  EXPECT_EQ(outcome.problem, "");
+  EXPECT_EQ(outcome.lines, 20000);
+  ASSERT_EQ(recorder.findings.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recorder.findings[i].line, std::get<0>(expected[i])) << "finding " << i;
+  }
+}
+
 TEST_F(LintEngine, LimitPerRuleShowsFewerButCountsAll) {
   Recorder recorder;
   LintOptions options;
