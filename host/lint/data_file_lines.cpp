@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pellim_lint {
@@ -16,6 +17,16 @@ constexpr std::array<bool, 256> kSpecial = [] {
   special['\n'] = special['\r'] = special['\0'] = special[0x1A] = true;
   return special;
 }();
+
+// Whether a byte of the word is a line feed, a CR, a zero byte or a Ctrl-Z: a byte b equals c
+// when b ^ c is zero, and (x - 0x01..) & ~x & 0x80.. is nonzero when a byte of x is zero.
+bool HasSpecialByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+  return has_zero(word) || has_zero(word ^ (kOnes * '\n')) || has_zero(word ^ (kOnes * '\r')) ||
+         has_zero(word ^ (kOnes * 0x1A));
+}
 
 bool IsPadding(unsigned char byte) {
   return byte == '\0' || byte == 0x1A || byte == '\r' || byte == '\n' || byte == ' ' ||
@@ -106,6 +117,13 @@ bool DataFileLines::Next() {
       }
     }
     std::size_t stop = position_;
+    // Eight bytes at a time while none of them is special, then byte by byte.
+    while (stop + 8 <= end_) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + stop, 8);
+      if (HasSpecialByte(word)) break;
+      stop += 8;
+    }
     while (stop < end_ && !kSpecial[bytes[stop]]) ++stop;
     Append(buffer_.data() + position_, stop - position_);
     any = any || stop > position_;

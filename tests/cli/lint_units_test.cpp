@@ -98,6 +98,8 @@ TEST(DataFileLines, TextModeLinesAndTheirEnd) {
       {S("a\n\0b\nc\n", 7),     {"a"},                {0},             2, 1, 2},
       {S("a\nbc\x1A" "d\n"),    {"a", "bc"},          {0, 0},          2, 3, 1},
       {S("a\n\0\0\x1A\r\n \n", 8), {"a"},             {0},             0, 0, 0},
+      {S("0123456789\rABCDEFGHIJKLMNOP\r\n"), {"0123456789\rABCDEFGHIJKLMNOP"}, {11}, 0, 0, 0},
+      {S("0123456789ABCDEFG\0tail\n", 23), {"0123456789ABCDEFG"}, {0}, 1, 18, 1},
       {S("\x1A" "a"),           {},                   {},              1, 1, 1},
       {S(""),                   {},                   {},              0, 0, 0},
   };
