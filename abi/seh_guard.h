@@ -16,7 +16,7 @@
 // resuming must bring back EBX, ESI and EDI, which a longjmp-style resume does not and which
 // RtlUnwind may change.
 
-#include "msvc_exceptions.h"
+#include "msvc_exception_records.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 

@@ -1,6 +1,6 @@
 # What a release holds, as `cmake --install` lays it out:
 #   bin/                  pellim; on Windows also the plug-in (Pellim.dll and the two cores it
-#                         loads, PellimCore.dll and PellimCoreSharedLibgcc.dll) and the two
+#                         loads, PellimCore.dll and PellimCoreSharedLibgcc.core) and the two
 #                         runtime DLLs that pellim.exe needs
 #   lib/                  Pellim.so (native build)
 #   lib/python3.X/dist-packages/pellim/
@@ -31,7 +31,7 @@ endif()
 # The headers include each other by their own names and the platform's types as platform/...,
 # so they keep that layout under include/pellim/.
 install(FILES abi/interfaces.h abi/import_sink.h abi/calling_convention.h abi/call_plugin.h
-              abi/seh_guard.h abi/msvc_exceptions.h
+              abi/seh_guard.h abi/msvc_exception_records.h
         DESTINATION ${PELLIM_INSTALL_INCLUDEDIR})
 install(FILES platform/guid.h platform/sys_alloc_string.h platform/atl_exception.h
               platform/hresult.h

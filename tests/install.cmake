@@ -7,7 +7,7 @@ set(release_files
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/calling_convention.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/import_sink.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/interfaces.h
-    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/msvc_exceptions.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/msvc_exception_records.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/seh_guard.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/atl_exception.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/guid.h
@@ -16,7 +16,7 @@ set(release_files
     ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/host-authors.md)
 if(WIN32)
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
-       ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.dll ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
+       ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.core ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
        ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe)
   set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
   # Hosts in folders of their own that load the installed plug-in from bin/ (tests/loading/).

@@ -5,7 +5,7 @@
 //   loading_test.exe              links the shared libgcc, as a MinGW host that ships
 //                                 libgcc_s_dw2-1.dll beside itself does: that DLL is in the
 //                                 process before the plug-in, from another folder, and the
-//                                 plug-in must use it (PellimCoreSharedLibgcc.dll)
+//                                 plug-in must use it (PellimCoreSharedLibgcc.core)
 //   loading_static_host_test.exe  links everything but system DLLs statically, so its frames are
 //                                 in an unwinder of its own; no libgcc_s_dw2-1.dll is in the
 //                                 process, and the plug-in brings none (PellimCore.dll)
@@ -241,7 +241,7 @@ class LoadingTest : public ::testing::TestWithParam<LoadingWay> {};
 
 // The core that fits the process: the one that shares its libgcc_s_dw2-1.dll, when it has one.
 const wchar_t* FittingCore() {
-  return GetModuleHandleW(kLibgcc) != nullptr ? L"PellimCoreSharedLibgcc.dll" : L"PellimCore.dll";
+  return GetModuleHandleW(kLibgcc) != nullptr ? L"PellimCoreSharedLibgcc.core" : L"PellimCore.dll";
 }
 
 void ExpectImportsAndCatchesEveryFailure(Plugin::IOblenBasedMIP* plugin) {
@@ -256,10 +256,12 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
   ASSERT_FALSE(std::filesystem::exists(ProgramFolder() / L"Pellim.dll"))
       << "the host's own folder holds a plug-in: every way of loading would find it";
-  // Each ctest test is a process of its own; run whole, the ways share one, and each leaves it as
-  // it found it.
-  ASSERT_EQ(GetModuleHandleW(L"PellimCore.dll"), nullptr) << "a core is loaded already";
-  ASSERT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr) << "a core is loaded already";
+  // Each ctest test is a process of its own; run whole, the ways share one, and the core that
+  // an earlier way pinned is the one from this folder.
+  for (const wchar_t* loaded_core : {L"PellimCore.dll", L"PellimCoreSharedLibgcc.core"}) {
+    const std::filesystem::path from = LoadedFrom(loaded_core);
+    ASSERT_TRUE(from.empty() || SameFolder(from, folder)) << from;
+  }
   const std::filesystem::path libgcc_before = LoadedFrom(kLibgcc);
 #ifndef PELLIM_STATIC_HOST
   ASSERT_TRUE(SameFolder(libgcc_before, ProgramFolder())) << libgcc_before;
@@ -279,8 +281,17 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
 
     ExpectImportsAndCatchesEveryFailure(plugin);
   }
-  // Unloaded, the plug-in takes its core with it.
-  EXPECT_EQ(GetModuleHandleW(core), nullptr);
+  // Pellim.dll is gone, and its core stays pinned: no DllMain may free a library. A new load
+  // takes the same core.
+  EXPECT_EQ(GetModuleHandleW(L"Pellim.dll"), nullptr);
+  const HMODULE pinned = GetModuleHandleW(core);
+  ASSERT_NE(pinned, nullptr);
+  FreeLibrary(pinned);  // a reference nobody holds: only a pinned module outlives it
+  EXPECT_EQ(GetModuleHandleW(core), pinned);
+  LoadedPlugin again(GetParam(), folder);
+  ASSERT_NE(again.plugin(), nullptr);
+  EXPECT_EQ(GetModuleHandleW(core), pinned);
+  ExpectSampleImports(again.plugin(), "loaded again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
@@ -301,9 +312,16 @@ TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
       Plugin::CallPlugin([&] { return loaded.factory()(); });
       ADD_FAILURE() << "a plug-in object without its core";
     } catch (const std::runtime_error& e) {
+      // The folder as the module's own path gives it, with its final separator.
+      wchar_t module_path[MAX_PATH * 4];
+      const DWORD length = GetModuleFileNameW(loaded.module(), module_path, MAX_PATH * 4);
+      const std::wstring loaded_from(module_path, length);
+      const std::string module_folder =
+          std::filesystem::path(loaded_from.substr(0, loaded_from.find_last_of(L"\\/") + 1))
+              .string();
       EXPECT_EQ(e.what(), "Pellim.dll cannot load " +
                               std::filesystem::path(FittingCore()).string() +
-                              " from its own folder (system error 126)");
+                              " from its own folder " + module_folder + " (system error 126)");
     } catch (...) {
       ADD_FAILURE() << "caught " << CaughtDescription();
     }
@@ -331,7 +349,7 @@ TEST(LoadingBeforeTheSharedLibgccTest, ImportsAndCatchesEveryFailureAfterItCame)
   Plugin::IOblenBasedMIP* const another = Plugin::CallPlugin([&] { return loaded.factory()(); });
   ExpectImportsAndCatchesEveryFailure(another);
   another->Release();
-  EXPECT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.core"), nullptr);
 }
 #endif
 

@@ -1,4 +1,4 @@
-#include "plugin/msvc_exception.h"
+#include "plugin/raise_in_host_abi.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 
