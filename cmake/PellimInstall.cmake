@@ -2,6 +2,7 @@
 #   bin/                  pellim; on Windows also the plug-in (Pellim.dll and the two cores it
 #                         loads, PellimCore.dll and PellimCoreSharedLibgcc.core) and the two
 #                         runtime DLLs that pellim.exe needs
+#   plugin/               Windows: the plug-in alone, what a host's plug-in folder holds
 #   lib/                  Pellim.so (native build)
 #   lib/python3.X/dist-packages/pellim/
 #                         the Python package, for Debian's /usr/bin/python3 (native build);
@@ -23,6 +24,11 @@ if(WIN32)
   install(TARGETS PellimCore PellimCoreSharedLibgcc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
   install(FILES ${PELLIM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A host's plug-in folder gets exactly these three. Pellim.dll is the one module exporting
+  # CreatePluginOblen, PellimCore.dll loads by itself, and PellimCoreSharedLibgcc.core, which does
+  # not (it needs the libgcc_s_dw2-1.dll of the process), is not named *.dll.
+  install(TARGETS Pellim PellimCore PellimCoreSharedLibgcc RUNTIME DESTINATION plugin
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 endif()
 if(TARGET pellim)
   install(TARGETS pellim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

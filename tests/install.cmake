@@ -17,10 +17,13 @@ set(release_files
 if(WIN32)
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
        ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.core ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
-       ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe)
+       ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe
+       plugin/Pellim.dll plugin/PellimCore.dll plugin/PellimCoreSharedLibgcc.core)
   set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
-  # Hosts in folders of their own that load the installed plug-in from bin/ (tests/loading/).
+  # Hosts in folders of their own that load the installed plug-in from bin/ and from plugin/,
+  # and scan plugin/ as a host scans its plug-in folder (tests/loading/).
   set(loading_hosts $<TARGET_FILE:loading_test>|$<TARGET_FILE:loading_static_host_test>)
+  set(plugin_folder plugin)
   set(packages Pellim-${PROJECT_VERSION}-win32.zip)
 else()
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so
@@ -37,7 +40,7 @@ add_test(NAME install_tree
                  -DBUILT_PROGRAM=$<TARGET_FILE:pellim> -DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pellim>
                  -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
-                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
+                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}" "-DPLUGIN_FOLDER=${plugin_folder}"
                  -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
                  -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)

@@ -31,25 +31,13 @@
 #include "abi/call_plugin.h"
 #include "abi/interfaces.h"
 #include "describe_exception.h"
+#include "plugin_folder.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
 namespace {
 
 using Factory = Plugin::IOblenBasedMIP* (*)();
-
-std::filesystem::path ProgramFolder() {
-  wchar_t name[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, name, sizeof name / sizeof name[0]);
-  return std::filesystem::path(std::wstring(name, length)).parent_path();
-}
-
-std::filesystem::path PluginFolder() {
-  if (const wchar_t* named = _wgetenv(L"PELLIM_PLUGIN_FOLDER"); named != nullptr && *named) {
-    return named;
-  }
-  return (ProgramFolder().parent_path() / L"plugin").lexically_normal();
-}
 
 // The file a module of the process was loaded from, or empty when no module has that name.
 std::filesystem::path LoadedFrom(const wchar_t* name) {
