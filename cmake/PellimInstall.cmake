@@ -43,20 +43,5 @@ install(FILES platform/guid.h platform/sys_alloc_string.h platform/atl_exception
               platform/hresult.h
         DESTINATION ${PELLIM_INSTALL_INCLUDEDIR}/platform)
 
-# The README's section for host authors, taken from it at configure time so there is one text.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "\n## Notes for host authors\n" notes_begin)
-if(notes_begin EQUAL -1)
-  message(FATAL_ERROR "README.md has no section \"Notes for host authors\"")
-endif()
-math(EXPR notes_begin "${notes_begin} + 1")
-string(SUBSTRING "${readme}" ${notes_begin} -1 notes)
-# The section ends where the next one of its level begins, or with the file.
-string(FIND "${notes}" "\n## " notes_end)
-string(SUBSTRING "${notes}" 0 ${notes_end} notes)
-string(REGEX REPLACE "^## Notes for host authors" "# Pellim: notes for host authors" notes "${notes}")
-string(STRIP "${notes}" notes)
-string(APPEND notes "\n")
-file(WRITE ${CMAKE_BINARY_DIR}/host-authors.md "${notes}")
-install(FILES ${CMAKE_BINARY_DIR}/host-authors.md DESTINATION ${PELLIM_INSTALL_DOCDIR})
+# The notes for host authors, as they stand.
+install(FILES docs/host-authors.md DESTINATION ${PELLIM_INSTALL_DOCDIR})
