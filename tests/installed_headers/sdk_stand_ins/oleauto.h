@@ -8,8 +8,8 @@ typedef OLECHAR* BSTR;
 typedef unsigned int UINT;
 
 extern "C" {
-BSTR WINAPI SysAllocString(const OLECHAR* text);
-void WINAPI SysFreeString(BSTR text);
-UINT WINAPI SysStringLen(BSTR text);
-UINT WINAPI SysStringByteLen(BSTR text);
+__declspec(dllimport) BSTR WINAPI SysAllocString(const OLECHAR* text);
+__declspec(dllimport) void WINAPI SysFreeString(BSTR text);
+__declspec(dllimport) UINT WINAPI SysStringLen(BSTR text);
+__declspec(dllimport) UINT WINAPI SysStringByteLen(BSTR text);
 }

@@ -1,12 +1,16 @@
 #pragma once
-// A stand-in for the SDK's windows.h, with what the plug-in's installed headers take from it,
-// declared as the SDK declares it for 32-bit x86. No SDK is installed here.
+// A stand-in for the SDK's windows.h, with what the plug-in's installed headers and the host
+// written from them take from it, declared as the SDK declares it for 32-bit x86. No SDK is
+// installed here.
 
 #define WINAPI __stdcall
 
 typedef long HRESULT;
 typedef unsigned long DWORD;
+typedef int BOOL;
 typedef wchar_t WCHAR;
+typedef struct HINSTANCE__* HMODULE;
+typedef int(WINAPI* FARPROC)();
 
 typedef struct _GUID {
   unsigned long Data1;
@@ -18,3 +22,10 @@ typedef struct _GUID {
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
 #define E_INVALIDARG ((HRESULT)0x80070057L)
 #define E_FAIL ((HRESULT)0x80004005L)
+
+extern "C" {
+__declspec(dllimport) HMODULE WINAPI LoadLibraryW(const WCHAR* path);
+__declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE module, const char* name);
+__declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
+__declspec(dllimport) DWORD WINAPI GetLastError();
+}
