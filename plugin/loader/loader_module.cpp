@@ -47,8 +47,9 @@ constexpr wchar_t kCoreSharingLibgcc[] = L"PellimCoreSharedLibgcc.core";
 constexpr char kCoreFactory[] = "PellimCreateCorePlugin";
 constexpr DWORD kMaxPath = 32768;
 
-// Written by the one-time load only, and read only after InitOnceExecuteOnce has returned
-// TRUE, which orders the reads after the writes on every thread.
+// Written by the one-time load only, and read only after InitOnceExecuteOnce has returned TRUE,
+// or InitOnceBeginInitialize has found the load done, which order the reads after the writes
+// on every thread.
 Factory g_factory = nullptr;
 INIT_ONCE g_load_once = INIT_ONCE_STATIC_INIT;
 
@@ -171,7 +172,13 @@ BOOL CALLBACK LoadCore(INIT_ONCE*, void* parameter, void**) {
 }  // namespace
 
 extern "C" Plugin::IOblenBasedMIP* CreatePluginOblen() {
-  // The record is large: one per failing call, on the heap rather than the host's stack.
+  // Once the core is loaded, straight to its factory (the check orders the read of g_factory
+  // after the load's writes, as InitOnceExecuteOnce does).
+  BOOL pending = TRUE;
+  if (InitOnceBeginInitialize(&g_load_once, INIT_ONCE_CHECK_ONLY, &pending, nullptr) && !pending) {
+    return g_factory();
+  }
+  // The record is large: one per call that loads, on the heap rather than the host's stack.
   auto* failure =
       static_cast<LoadFailure*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LoadFailure)));
   if (failure == nullptr) Raise(Plugin::Detail::FailureType::kBadAlloc, "bad allocation");
