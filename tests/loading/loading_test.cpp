@@ -20,11 +20,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -289,30 +291,78 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
 
 // A plug-in folder that lacks the core: the host learns it from the factory, as a failure of
 // CreatePluginOblen, and not by a crash.
-TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
+// What one call of the factory gave: the text of the std::runtime_error it threw, or what else.
+std::string FactoryFailure(Factory factory) {
+  try {
+    Plugin::IOblenBasedMIP* const plugin = Plugin::CallPlugin([&] { return factory(); });
+    plugin->Release();
+    return "a plug-in object without its core";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  } catch (...) {
+    return "caught " + CaughtDescription();
+  }
+}
+
+// Runs call on threads at once, each starting when all are ready.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& call) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      ready.fetch_add(1);
+      while (ready.load() < count) std::this_thread::yield();
+      call(i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+constexpr int kThreads = 8;
+
+TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamedOnEveryThread) {
   const std::filesystem::path folder = ProgramFolder().parent_path() / L"plugin-without-core";
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
   ASSERT_FALSE(std::filesystem::exists(folder / FittingCore())) << folder;
   LoadedPlugin loaded(kLoadingWays[0], folder);
   ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // The folder as the module's own path gives it, with its final separator.
+  wchar_t module_path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(loaded.module(), module_path, MAX_PATH * 4);
+  const std::wstring loaded_from(module_path, length);
+  const std::string expected =
+      "Pellim.dll cannot load " + std::filesystem::path(FittingCore()).string() +
+      " from its own folder " +
+      std::filesystem::path(loaded_from.substr(0, loaded_from.find_last_of(L"\\/") + 1)).string() +
+      " (system error 126)";
+  // The first calls come at once; each failing load is tried again by the next call.
+  std::vector<std::string> caught(kThreads);
+  OnThreadsAtOnce(kThreads, [&](int i) { caught[i] = FactoryFailure(loaded.factory()); });
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(caught[i], expected) << "thread " << i;
+  EXPECT_EQ(FactoryFailure(loaded.factory()), expected) << "called again";
+}
+
+TEST(LoadingOnManyThreadsTest, FirstCallsAtOnceGetObjectsOfOneCore) {
+  LoadedPlugin loaded(kLoadingWays[0], PluginFolder());
+  ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
+  std::vector<Plugin::IOblenBasedMIP*> plugins(kThreads, nullptr);
+  OnThreadsAtOnce(kThreads, [&](int i) {
     try {
-      Plugin::CallPlugin([&] { return loaded.factory()(); });
-      ADD_FAILURE() << "a plug-in object without its core";
-    } catch (const std::runtime_error& e) {
-      // The folder as the module's own path gives it, with its final separator.
-      wchar_t module_path[MAX_PATH * 4];
-      const DWORD length = GetModuleFileNameW(loaded.module(), module_path, MAX_PATH * 4);
-      const std::wstring loaded_from(module_path, length);
-      const std::string module_folder =
-          std::filesystem::path(loaded_from.substr(0, loaded_from.find_last_of(L"\\/") + 1))
-              .string();
-      EXPECT_EQ(e.what(), "Pellim.dll cannot load " +
-                              std::filesystem::path(FittingCore()).string() +
-                              " from its own folder " + module_folder + " (system error 126)");
+      plugins[i] = Plugin::CallPlugin([&] { return loaded.factory()(); });
     } catch (...) {
-      ADD_FAILURE() << "caught " << CaughtDescription();
     }
+  });
+  const HMODULE core = GetModuleHandleW(FittingCore());
+  EXPECT_NE(core, nullptr);
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_NE(plugins[i], nullptr) << "thread " << i;
+    HMODULE from = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(*reinterpret_cast<void* const*>(plugins[i])), &from);
+    EXPECT_EQ(from, core) << "thread " << i << ": the object's table is not the core's";
+    ExpectSampleImports(plugins[i], "thread " + std::to_string(i));
+    EXPECT_TRUE(plugins[i]->Release());
   }
 }
 
