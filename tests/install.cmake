@@ -7,7 +7,7 @@ set(release_files
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/calling_convention.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/import_sink.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/interfaces.h
-    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/msvc_exceptions.h
+    ${CMAKE_INSTALL_INCLUDEDIR}/pellim/msvc_exception_records.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/seh_guard.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/atl_exception.h
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/guid.h
@@ -18,11 +18,14 @@ if(WIN32)
   list(APPEND release_files LICENSE NOTICE licenses/GCC-runtime-library-exception-3.1.txt
        licenses/GPL-3.txt licenses/mingw-w64-runtime.txt licenses/winpthreads.txt)
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
-       ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.dll ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
-       ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe)
+       ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.core ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
+       ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe
+       plugin/Pellim.dll plugin/PellimCore.dll plugin/PellimCoreSharedLibgcc.core)
   set(installed_module ${PELLIM_INSTALL_MODULEDIR}/Pellim.dll)
-  # Hosts in folders of their own that load the installed plug-in from bin/ (tests/loading/).
+  # Hosts in folders of their own that load the installed plug-in from bin/ and from plugin/,
+  # and scan plugin/ as a host scans its plug-in folder (tests/loading/).
   set(loading_hosts $<TARGET_FILE:loading_test>|$<TARGET_FILE:loading_static_host_test>)
+  set(plugin_folder plugin)
   set(packages Pellim-${PROJECT_VERSION}-win32.zip)
 else()
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${PELLIM_INSTALL_MODULEDIR}/Pellim.so
@@ -50,7 +53,7 @@ add_test(NAME install_tree
                  -DBUILT_PROGRAM=$<TARGET_FILE:pellim> -DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pellim>
                  -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
-                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
+                 -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}" "-DPLUGIN_FOLDER=${plugin_folder}"
                  -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
                  -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python -DSTRINGS=${PELLIM_STRINGS}
                  -DCHECK_BUILD_PATHS=${check_build_paths}
