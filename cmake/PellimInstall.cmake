@@ -38,8 +38,8 @@ install(FILES platform/guid.h platform/sys_alloc_string.h platform/atl_exception
         DESTINATION ${PELLIM_INSTALL_INCLUDEDIR}/platform)
 
 # The README's section for host authors, taken from it at configure time so there is one text.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
 string(FIND "${readme}" "\n## Notes for host authors\n" notes_begin)
 if(notes_begin EQUAL -1)
   message(FATAL_ERROR "README.md has no section \"Notes for host authors\"")
