@@ -76,6 +76,11 @@ pellim_cli_golden(plugin_missing STATUS 4 ARGS --plugin tests/data/cli/no-such-m
 pellim_cli_golden(plugin_factory_fails STATUS 4
                   ARGS --plugin FailingFactory${CMAKE_SHARED_MODULE_SUFFIX} info STDOUT empty.txt
                   WORK_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+if(WIN32)
+  # The plug-in's own Pellim.dll in a folder without its core (tests/loading makes it).
+  pellim_cli_golden(plugin_core_missing STATUS 4 ARGS --plugin plugin-without-core/Pellim.dll info
+                    STDOUT empty.txt WORK_DIR ${CMAKE_CURRENT_BINARY_DIR}/loading)
+endif()
 
 pellim_cli_golden(check_files STATUS 1
                   ARGS check examples/sample.M tests/data/cli/not-of-format.txt examples/crlf.M
