@@ -27,6 +27,6 @@ function(pellim_version_record target type description internal_name original_fi
   set(PELLIM_INTERNAL_NAME "${internal_name}")
   set(PELLIM_ORIGINAL_FILENAME "${original_filename}")
   set(record ${CMAKE_BINARY_DIR}/version-records/${target}.rc)
-  configure_file(${CMAKE_SOURCE_DIR}/plugin/loader/version.rc.in ${record} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/plugin/loader/version.rc.in ${record} @ONLY)
   target_sources(${target} PRIVATE ${record})
 endfunction()

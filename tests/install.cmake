@@ -52,7 +52,7 @@ add_test(NAME install_tree
                  -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-tree -DFILES=${release_files}
                  -DBUILT_PROGRAM=$<TARGET_FILE:pellim> -DPROGRAM=${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:pellim>
                  -DMODULE=${installed_module} "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
+                 -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
                  -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}" "-DPLUGIN_FOLDER=${plugin_folder}"
                  -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
                  -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python -DSTRINGS=${PELLIM_STRINGS}
@@ -63,7 +63,7 @@ add_test(NAME install_package
                  -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-package -DFILES=${release_files}
                  -DPACKAGES=${packages} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
                  -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR} -DMODULE=${installed_module}
-                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTRINGS=${PELLIM_STRINGS}
+                 -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTRINGS=${PELLIM_STRINGS}
                  -DCHECK_BUILD_PATHS=${check_build_paths}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
 set_tests_properties(install_tree install_package PROPERTIES LABELS install)
@@ -72,7 +72,7 @@ set_tests_properties(install_tree install_package PROPERTIES LABELS install)
 if(PELLIM_PYTHON_EXECUTABLE_FOUND)
   add_test(NAME python_wheel
            COMMAND ${CMAKE_COMMAND} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
-                   -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/python-wheel
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/python-wheel
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/python_wheel_check.cmake)
   set_tests_properties(python_wheel PROPERTIES LABELS install)
 endif()
