@@ -44,7 +44,10 @@ expect 4 dump tests/data/cli/missing.M                   # no such file
 expect 4 check tests/data/cli/missing.M
 expect 4 dump "$work/folder"                             # a folder
 expect 4 dump /proc/self/mem                             # every read fails
-LC_ALL=C.UTF-8 expect 4 dump "$work/データ.M"    # a path outside code page 1251
+LC_ALL=C.UTF-8 expect 0 dump "$work/データ.M"    # a path outside code page 1251, opened by pellim
+expect 1 dump tests/data/cli/not-of-format.txt            # refused by the format check
+expect 0 lint examples/sample.M examples/crlf.M
+expect 1 lint examples/short-line.M tests/data/cli/not-of-format.txt
 expect 4 dump -f csv examples/crlf.M tests/data/cli/missing.M examples/short-line.M examples
 expect 4 --plugin tests/data/cli/no-such-module info     # no module
 expect 2 dump -f jsonl -e raw examples/sample.M          # usage errors
