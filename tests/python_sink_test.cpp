@@ -71,7 +71,7 @@ class PythonSinkTest : public ::testing::Test {
 TEST_F(PythonSinkTest, ColumnsHoldEveryRecordOfTheSample) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   Import(Sample("examples/sample.M"), sink);
   ASSERT_TRUE(sink.finished());
   ASSERT_EQ(columns.line.size(), 7u);
@@ -94,7 +94,7 @@ TEST_F(PythonSinkTest, ColumnsHoldEveryRecordOfTheSample) {
 TEST_F(PythonSinkTest, AShortLineLeavesTheRecordsBeforeIt) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   EXPECT_THROW(Import(Sample("examples/short-line.M"), sink), std::out_of_range);
   EXPECT_EQ(sink.lines(), 4);
   EXPECT_EQ(columns.line.size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(PythonSinkTest, AShortLineLeavesTheRecordsBeforeIt) {
 TEST_F(PythonSinkTest, AnUndecodableNameStopsTheImportBeforeItsRecord) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   Import(Sample("tests/data/cli/bad-name.M"), sink);
   EXPECT_EQ(sink.undecodable_line(), 3);
   EXPECT_EQ(columns.line.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(PythonSinkTest, AnUndecodableNameStopsTheImportBeforeItsRecord) {
 TEST(PythonSinkCallsTest, NamesRepeatedShortAndLongAreNumberedOnce) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   // Names of every length around the packed form's seven bytes, each twice.
   const std::vector<std::string> given = {"",  "A", "ABCDEFG",  "ABCDEFGH", "ABCDEFGHIJKLMNOP",
                                           "A", "",  "ABCDEFGH", "ABCDEFG",  "ABCDEFGHIJKLMNOP"};
@@ -144,7 +144,7 @@ TEST(PythonSinkCallsTest, ANameIsItsBytesUpToItsEndWhereverItLies) {
 
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   std::vector<std::string> given;
   const std::string letters = "ABCDEFGHIJ";
   for (std::size_t length = 0; length <= letters.size(); ++length) {
@@ -171,7 +171,7 @@ TEST(PythonSinkCallsTest, TheCheckComesEveryIntervalAndCanStop) {
   Columns columns;
   CollectingWorker names;
   std::vector<std::int64_t> checked;
-  ColumnarSink sink(columns, names.worker(), nullptr, [&](std::int64_t position) {
+  ColumnarSink sink(columns, &names.worker(), nullptr, [&](std::int64_t position) {
     checked.push_back(position);
     return checked.size() < 3;
   });
@@ -188,7 +188,7 @@ TEST(PythonSinkCallsTest, ACancellationStopsAtTheNextLine) {
   Columns columns;
   CollectingWorker names;
   std::atomic<bool> cancel{false};
-  ColumnarSink sink(columns, names.worker(), &cancel, {});
+  ColumnarSink sink(columns, &names.worker(), &cancel, {});
   EXPECT_TRUE(sink.CanContinue());
   cancel = true;
   EXPECT_FALSE(sink.CanContinue());
@@ -199,7 +199,7 @@ TEST(PythonSinkCallsTest, ACancellationStopsAtTheNextLine) {
 TEST(PythonSinkCallsTest, ManyNamesOverManyBlocksKeepTheirOrder) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   std::vector<std::string> given;
   for (int i = 0; i < 300000; ++i) {
     // Every tenth name is longer than a packed one.
@@ -218,7 +218,7 @@ TEST(PythonSinkCallsTest, AFailingWorkerStopsTheImportAndFinishGivesItsFailure) 
   NameWorker worker([](const NameTable&, std::size_t, std::size_t) {
     throw std::runtime_error("no room for the names");
   });
-  ColumnarSink sink(columns, worker, nullptr, {});
+  ColumnarSink sink(columns, &worker, nullptr, {});
   int lines = 0;
   while (sink.CanContinue() && lines < 10000000) {
     ++lines;

@@ -11,21 +11,25 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "abi/call_plugin.h"
 #include "codepage/cp1251.h"
 #include "platform/atl_exception.h"
+#include "python/src/block_stream.h"
 #include "python/src/columnar_sink.h"
 #include "python/src/plugin_library.h"
 
@@ -99,6 +103,16 @@ void DecodeNames(const NameTable& names, std::size_t from, std::size_t to, py::l
   }
 }
 
+// The chosen columns of plain values into the result, each its block as an array.
+void StoreColumns(Columns& columns, unsigned chosen, py::dict& result) {
+  if (chosen & kLineColumn) result["line"] = ToArray(columns.line);
+  if (chosen & kCodeColumn) result["code"] = ToArray(columns.code);
+  if (chosen & kValueColumn) result["value"] = ToArray(columns.value);
+  if (chosen & kValueAColumn) result["value_a"] = ToArray(columns.value_a);
+  if (chosen & kValueBColumn) result["value_b"] = ToArray(columns.value_b);
+  if (chosen & kKindColumn) result["kind"] = ToArray(columns.kind);
+}
+
 // What ended an import early, as the Python half sorts it: (kind, details...).
 py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink& sink) {
   const auto line = sink.lines();
@@ -139,15 +153,23 @@ py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink
 
 // One import into columns. progress, if not None, is called with the position reached every
 // few thousand lines, under the lock taken for the signal check at the same moment.
-py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
-                    Cancellation* cancel) {
-  // The path as the interpreter's own wide text: a character the file system gave as an
-  // undecodable byte stays the lone surrogate it became, which the plug-in refuses.
+// The path as the interpreter's own wide text: a character the file system gave as an
+// undecodable byte stays the lone surrogate it became, which the plug-in refuses.
+std::wstring WidePath(const py::str& path_text) {
   Py_ssize_t length = 0;
   wchar_t* wide = PyUnicode_AsWideCharString(path_text.ptr(), &length);
   if (wide == nullptr) throw py::error_already_set();
-  const std::wstring path(wide, static_cast<std::size_t>(length));
+  std::wstring path(wide, static_cast<std::size_t>(length));
   PyMem_Free(wide);
+  return path;
+}
+
+// No limit on the records: the import reads to the end of the file.
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+
+py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
+                    Cancellation* cancel, unsigned chosen, std::int64_t record_limit) {
+  const std::wstring path = WidePath(path_text);
 
   Columns columns;
   // The distinct names become strings as the names' worker finds them, under the lock it takes
@@ -186,8 +208,10 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
       py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
       PyThread_get_thread_ident();
   ColumnarSink sink(
-      columns, names, cancel != nullptr ? &cancel->flag : nullptr,
+      columns, &names, cancel != nullptr ? &cancel->flag : nullptr,
       main_thread || has_progress ? ColumnarSink::Check(check) : ColumnarSink::Check());
+  sink.ChooseColumns(chosen);
+  sink.LimitRecords(record_limit);
   std::exception_ptr failure, names_failure;
   {
     py::gil_scoped_release unlocked;
@@ -218,14 +242,12 @@ py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::
   }
 
   py::dict result;
-  result["line"] = ToArray(columns.line);
-  result["code"] = ToArray(columns.code);
-  result["name"] = ToArray(names.ids());
-  result["value"] = ToArray(columns.value);
-  result["value_a"] = ToArray(columns.value_a);
-  result["value_b"] = ToArray(columns.value_b);
-  result["kind"] = ToArray(columns.kind);
-  result["names"] = decoded;
+  StoreColumns(columns, chosen, result);
+  if (chosen & kNameColumn) {
+    result["name"] = ToArray(names.ids());
+    result["names"] = decoded;
+  }
+  result["records"] = sink.records();
   result["lines"] = sink.lines();
   result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
   result["position"] = sink.position();
@@ -268,11 +290,118 @@ py::array TakeNames(const py::list& parts) {
       ++references[static_cast<std::size_t>(id[i])];
     }
     for (std::size_t k = 0; k < references.size(); ++k) {
-      if (references[k] != 0) Py_SET_REFCNT(strings[k], Py_REFCNT(strings[k]) + references[k]);
+      for (Py_ssize_t n = references[k]; n > 0; --n) Py_INCREF(strings[k]);
     }
   }
   return column;
 }
+
+// The name column of a block read in parts: each record's packed name decoded, one string for
+// each distinct name of the block, however many records carry it.
+py::array BlockNames(const Columns& columns) {
+  const std::size_t count = columns.name_key.size();
+  // numpy fills a new array of objects with null references; each is overwritten with a
+  // reference of its own, and one not yet written is passed over when the array goes.
+  py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(count)});
+  auto** out = static_cast<PyObject**>(column.mutable_data());
+  std::unordered_map<std::uint64_t, PyObject*> seen;  // references held by the column
+  const std::uint64_t* keys = columns.name_key.data();
+  auto decode = [](std::string_view name) {
+    PyObject* decoded = DecodeName(name);
+    return decoded != nullptr ? decoded : Py_NewRef(Py_None);
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t key = keys[i];
+    if (key >> 56 == 0) {  // a long name, by its index
+      out[i] = decode(columns.long_names[static_cast<std::size_t>(key)]);
+      continue;
+    }
+    const auto [found, added] = seen.try_emplace(key, nullptr);
+    if (!added) {
+      out[i] = Py_NewRef(found->second);
+      continue;
+    }
+    char bytes[NameTable::kLongestPacked];
+    const std::size_t length = (key >> 56) - 1;
+    for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<char>(key >> (8 * k));
+    out[i] = found->second = decode(std::string_view(bytes, length));
+  }
+  return column;
+}
+
+// An import read in parts, as the Python half iterates it: blocks of columns, then how it
+// ended.
+class PartsReader {
+ public:
+  PartsReader(const PluginLibrary& library, const py::str& path, unsigned chosen,
+              std::int64_t block_records, std::int64_t record_limit)
+      : chosen_(chosen) {
+    if (block_records < 1) throw py::value_error("a block holds at least one record");
+    stream_ = std::make_unique<BlockStream>(library.plugin(), WidePath(path), chosen, block_records,
+                                            record_limit);
+  }
+  ~PartsReader() {
+    if (stream_) {
+      py::gil_scoped_release unlocked;
+      stream_.reset();
+    }
+  }
+  PartsReader(const PartsReader&) = delete;
+  PartsReader& operator=(const PartsReader&) = delete;
+
+  // The next block's columns, or None once the import has ended. Waiting for the import, it
+  // lets Python's lock go, and looks for Ctrl-C between short waits.
+  py::object Next() {
+    if (!stream_) throw py::value_error("the reader is closed");
+    std::unique_ptr<BlockStream::Block> block;
+    for (;;) {
+      BlockStream::Next next;
+      {
+        py::gil_scoped_release unlocked;
+        next = stream_->Take(std::chrono::milliseconds(50), block);
+      }
+      if (next == BlockStream::Next::kBlock) break;
+      if (next == BlockStream::Next::kEnd) return py::none();
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    py::dict result;
+    StoreColumns(block->columns, chosen_, result);
+    if (chosen_ & kNameColumn) result["name_column"] = BlockNames(block->columns);
+    result["records"] = block->records;
+    result["position"] = block->position;
+    return result;
+  }
+
+  // After Next gave None: (kind, details...) of what ended the import early, or None.
+  py::dict Outcome() {
+    if (!stream_) throw py::value_error("the reader is closed");
+    const ColumnarSink& sink = stream_->sink();
+    py::object error = py::none();
+    if (stream_->failure()) {
+      error = DescribeFailure(stream_->failure(), sink);
+    } else if (sink.undecodable_line()) {
+      error = py::make_tuple("name", *sink.undecodable_line());
+    } else if (!sink.size()) {
+      error = py::make_tuple("not_opened");
+    }
+    py::dict result;
+    result["error"] = error;
+    result["records"] = sink.records();
+    result["lines"] = sink.lines();
+    result["size"] = sink.size() ? py::object(py::int_(*sink.size())) : py::object(py::none());
+    return result;
+  }
+
+  // Ends the import at its next line and lets its thread go; the blocks not taken are dropped.
+  void Close() {
+    py::gil_scoped_release unlocked;
+    stream_.reset();
+  }
+
+ private:
+  unsigned chosen_;
+  std::unique_ptr<BlockStream> stream_;
+};
 
 py::dict Identity(const PluginLibrary& library) {
   const PluginIdentity identity = library.Identity();
@@ -306,7 +435,16 @@ PYBIND11_MODULE(_pellim, m) {
       .def("identity", &Identity)
       .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
       .def("import_file", &ImportFile, py::arg("path"), py::arg("progress") = py::none(),
-           py::arg("cancel") = nullptr);
+           py::arg("cancel") = nullptr, py::arg("columns") = unsigned{kEveryColumn},
+           py::arg("limit") = kNoLimit);
+
+  py::class_<PartsReader>(m, "PartsReader")
+      .def(py::init<const PluginLibrary&, const py::str&, unsigned, std::int64_t, std::int64_t>(),
+           py::arg("plugin"), py::arg("path"), py::arg("columns"), py::arg("block_records"),
+           py::arg("limit") = kNoLimit, py::keep_alive<1, 2>())
+      .def("next", &PartsReader::Next)
+      .def("outcome", &PartsReader::Outcome)
+      .def("close", &PartsReader::Close);
 
   py::class_<Cancellation>(m, "Cancellation")
       .def(py::init<>())
@@ -317,6 +455,11 @@ PYBIND11_MODULE(_pellim, m) {
 
   m.attr("CODES") = py::str(std::string(kCodes, sizeof kCodes));
   m.attr("CHECK_INTERVAL") = ColumnarSink::kCheckInterval;
+  m.attr("COLUMN_BITS") = py::dict(
+      py::arg("line") = unsigned{kLineColumn}, py::arg("code") = unsigned{kCodeColumn},
+      py::arg("name") = unsigned{kNameColumn}, py::arg("value") = unsigned{kValueColumn},
+      py::arg("value_a") = unsigned{kValueAColumn}, py::arg("value_b") = unsigned{kValueBColumn},
+      py::arg("kind") = unsigned{kKindColumn});
   m.attr("MODULE_DIR_FROM_PACKAGE") = PELLIM_MODULE_DIR_FROM_PACKAGE;
   m.attr("VERSION") = PELLIM_VERSION;
 }
