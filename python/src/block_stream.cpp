@@ -39,10 +39,7 @@ void BlockStream::Run() {
     failure = std::current_exception();
   }
   // The records after the last full block, unless the caller stopped the stream.
-  if (!stop_.load() &&
-      (columns_.line.size() > 0 || columns_.code.size() > 0 || columns_.name_key.size() > 0 ||
-       columns_.value.size() > 0 || columns_.value_a.size() > 0 || columns_.value_b.size() > 0 ||
-       columns_.kind.size() > 0)) {
+  if (!stop_.load() && sink_.records() > handed_over_) {
     try {
       HandOver();
     } catch (...) {
