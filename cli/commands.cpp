@@ -17,6 +17,7 @@
 #include "cli/interrupt.h"
 #include "cli/path_argument.h"
 #include "cli/plugin_module.h"
+#include "cli/plugin_path.h"
 #include "cli/progress.h"
 #include "cli/record_sink.h"
 #include "cli/version_info.h"
@@ -102,8 +103,9 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
     fail(kExitIoError, "cannot open: is a folder, not a file", false);
     return outcome;
   }
+  const PluginPath for_plugin(file);
   try {
-    Plugin::CallPlugin([&] { plugin.Import(file.wide.c_str(), &sink); });
+    Plugin::CallPlugin([&] { plugin.Import(for_plugin.wide().c_str(), &sink); });
   } catch (const std::out_of_range&) {
     fail(kExitDataError,
          "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);

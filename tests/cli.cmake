@@ -89,9 +89,16 @@ configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/данны�
 configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/データ.M COPYONLY)
 pellim_cli_golden(dump_cyrillic_path STATUS 0 ARGS dump -f csv данные/Проба.M
                   STDOUT cyrillic-path.csv WORK_DIR ${cyrillic_dir} ENVIRONMENT LC_ALL=C.UTF-8)
-pellim_cli_golden(dump_path_outside_cp1251 STATUS 4 ARGS dump データ.M
-                  STDERR path-outside-cp1251.stderr WORK_DIR ${cyrillic_dir}
-                  ENVIRONMENT LC_ALL=C.UTF-8)
+if(WIN32)
+  pellim_cli_golden(dump_path_outside_cp1251 STATUS 4 ARGS dump データ.M
+                    STDERR path-outside-cp1251.stderr WORK_DIR ${cyrillic_dir}
+                    ENVIRONMENT LC_ALL=C.UTF-8)
+else()
+  # On Linux pellim opens such a file itself and gives the plug-in the open file's path.
+  pellim_cli_golden(dump_path_outside_cp1251 STATUS 0 ARGS dump -f csv データ.M
+                    STDOUT path-outside-cp1251.csv WORK_DIR ${cyrillic_dir}
+                    ENVIRONMENT LC_ALL=C.UTF-8)
+endif()
 
 # A file whose every read fails is a read error, not an empty file.
 if(NOT WIN32)

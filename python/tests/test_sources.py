@@ -15,7 +15,7 @@ import pandas as pd
 import pytest
 
 import pellim
-from conftest import SOURCE_DIR, write_data_file
+from conftest import SOURCE_DIR, dump_jsonl, write_data_file
 
 SAMPLE = str(SOURCE_DIR / "examples" / "sample.M")
 SHORT_LINE = str(SOURCE_DIR / "examples" / "short-line.M")
@@ -45,6 +45,10 @@ def test_a_path_of_any_characters_reads_as_the_plain_one(folder, data, tmp_path)
     pd.testing.assert_frame_equal(pellim.read(path), expected)
     pd.testing.assert_frame_equal(pd.concat(list(pellim.read(str(path), chunksize=300))),
                                   expected)
+    # pellim dump takes the same path, and reads the same records.
+    records, error_line = dump_jsonl(str(path))
+    assert error_line is None
+    assert [(r["line"], r["name"]) for r in records] == list(zip(expected.line, expected.name))
     many = pellim.read_many(str(where / "*.L"))
     assert many.file.tolist() == [str(path)] * len(expected)
     # Failures still name the path as given.
