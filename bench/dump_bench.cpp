@@ -29,8 +29,9 @@
 #include "abi/call_plugin.h"
 #include "abi/import_sink.h"
 #include "bench/data_file_generator.h"
+#include "cli/module_location.h"
 #include "cli/path_argument.h"
-#include "cli/plugin_module.h"
+#include "host/plugin_module.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class CountingSink final : public IImportSink {
 // The import alone, in a process of its own: `pellim_dump_bench --import FILE`.
 int ImportIntoCountingSink(const char* file) {
   try {
-    pellim_cli::PluginModule module(pellim_cli::PluginModule::DefaultPath());
+    Host::LoadedPlugin module(pellim_cli::DefaultModulePath());
     const pellim_cli::PathArgument path = pellim_cli::PathFromFilesystem(file, file);
     CountingSink sink;
     Plugin::CallPlugin([&] { module.plugin().Import(path.wide.c_str(), &sink); });

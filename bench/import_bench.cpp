@@ -106,7 +106,7 @@ void BM_ImportFile(benchmark::State& state) {
     const std::size_t before = live_bytes.load();
     const std::size_t allocations_before = allocations.load();
     peak_bytes.store(before);
-    ImportFile(path, &sink);
+    Import::ImportFile(path, &sink);
     worst = std::max(worst, peak_bytes.load() - before);
     most_allocations = std::max(most_allocations, allocations.load() - allocations_before);
   }

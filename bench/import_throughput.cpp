@@ -32,7 +32,7 @@
 
 #include "abi/call_plugin.h"
 #include "abi/import_sink.h"
-#include "tests/plugin_module.h"
+#include "host/plugin_module.h"
 
 #ifdef _WIN32
 // psapi's record, declared here as kernel32 exports its reader since Windows 7.
@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
   }
 
   try {
-    PluginModule module;
-    Plugin::IOblenBasedMIP* const plugin = module.Create();
+    Host::PluginModule module{Host::ModuleBesideProgram()};
+    Plugin::IOblenBasedMIP* const plugin = module.NewObject();
     std::printf("%-28s %8s %10s %10s %7s %9s %11s %9s\n", "file", "MB", "read MB/s", "import MB/s",
                 "ratio", "sized ms", "extra peak", "lines");
     bool first = true;

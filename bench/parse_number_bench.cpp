@@ -2,14 +2,14 @@
 // Both get the same fields; atof gets them already rewritten to '.', as ParseNumber hands
 // them on, so the difference is the parsing alone plus ParseNumber's rewrite. The fields of a
 // generated data file, many and in no order a branch predictor could learn, show what the
-// import meets; ReadNumber is how the record reader reads them, straight from the line, with
-// the runtime's decimal point taken once (as the import takes it once for all its lines).
+// import meets; ReadNumberAsWritten is how the record reader reads them, straight from the line,
+// with the runtime's decimal point taken once (as the import takes it once for all its lines).
 //
 // Before the benchmarks run, every generated field is checked to read bit for bit as atof
 // reads its rewritten text, under the "C" locale and under one whose decimal point is ','
 // (when one is installed). After them, the goal's ratio is taken in rounds that time
-// ReadNumber and atof on the generated fields in turns, so that both see the same load, and
-// its median is printed.
+// ReadNumberAsWritten and atof on the generated fields in turns, so that both see the same load,
+// and its median is printed.
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +26,13 @@
 #include <vector>
 
 #include "bench/data_file_generator.h"
+#include "text/number_reading.h"
 #include "text/text_operations.h"
 
 namespace {
+
+using Text::DecimalPoint;
+using Text::ReadNumberAsWritten;
 
 const std::vector<std::string>& Fields() {
   static const std::vector<std::string> fields = {
@@ -99,7 +103,8 @@ void BM_ReadNumberOfGeneratedFields(benchmark::State& state) {
   const std::vector<std::string>& fields = GeneratedFields();
   const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   for (auto _ : state) {
-    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field, point));
+    for (const std::string& field : fields)
+      benchmark::DoNotOptimize(ReadNumberAsWritten(field, point));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fields.size()));
 }
@@ -109,7 +114,7 @@ BENCHMARK(BM_ReadNumberOfGeneratedFields);
 void BM_ReadNumberInTheCurrentLocaleOfGeneratedFields(benchmark::State& state) {
   const std::vector<std::string>& fields = GeneratedFields();
   for (auto _ : state) {
-    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field));
+    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumberAsWritten(field));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fields.size()));
 }
@@ -134,8 +139,8 @@ void BM_AtofOfGeneratedFields(benchmark::State& state) {
 }
 BENCHMARK(BM_AtofOfGeneratedFields);
 
-// Every generated field, read by ReadNumber (in both forms) and by ParseNumber, against atof
-// of the text that ParseNumber rewrites it to, bit for bit. The number of differing fields.
+// Every generated field, read by ReadNumberAsWritten (in both forms) and by ParseNumber, against
+// atof of the text that ParseNumber rewrites it to, bit for bit. The number of differing fields.
 int CountDifferencesFromAtof() {
   int differences = 0;
   const DecimalPoint point = DecimalPoint::OfCurrentLocale();
@@ -144,8 +149,8 @@ int CountDifferencesFromAtof() {
     const double parsed = ParseNumber(rewritten);
     const auto reference = std::bit_cast<std::uint64_t>(std::atof(rewritten.c_str()));
     if (std::bit_cast<std::uint64_t>(parsed) != reference ||
-        std::bit_cast<std::uint64_t>(ReadNumber(field)) != reference ||
-        std::bit_cast<std::uint64_t>(ReadNumber(field, point)) != reference) {
+        std::bit_cast<std::uint64_t>(ReadNumberAsWritten(field)) != reference ||
+        std::bit_cast<std::uint64_t>(ReadNumberAsWritten(field, point)) != reference) {
       if (differences++ < 5)
         std::fprintf(stderr, "field \"%s\" differs from atof\n", field.c_str());
     }
@@ -172,8 +177,8 @@ bool ValuesAreAtofs() {
   return differences == 0;
 }
 
-// ReadNumber against atof on the generated fields, in rounds that take turns: the median of
-// the rounds' ratios of atof's time to ReadNumber's.
+// ReadNumberAsWritten against atof on the generated fields, in rounds that take turns: the median
+// of the rounds' ratios of atof's time to ReadNumberAsWritten's.
 void PrintGoalRatio(int rounds) {
   using Clock = std::chrono::steady_clock;
   const std::vector<std::string>& fields = GeneratedFields();
@@ -183,7 +188,8 @@ void PrintGoalRatio(int rounds) {
   const DecimalPoint point = DecimalPoint::OfCurrentLocale();
   for (int round = 0; round < rounds; ++round) {
     const auto start = Clock::now();
-    for (const std::string& field : fields) benchmark::DoNotOptimize(ReadNumber(field, point));
+    for (const std::string& field : fields)
+      benchmark::DoNotOptimize(ReadNumberAsWritten(field, point));
     const auto between = Clock::now();
     for (const std::string& field : rewritten) {
       benchmark::DoNotOptimize(std::atof(field.c_str()));
@@ -200,8 +206,9 @@ void PrintGoalRatio(int rounds) {
   };
   const double ratio = median(ratios);
   std::printf(
-      "ReadNumber %.1f ns, atof %.1f ns a generated field (medians of %d rounds in turns): "
-      "ReadNumber = %.2f x atof, goal >= 10 %s\n",
+      "ReadNumberAsWritten %.1f ns, atof %.1f ns a generated field (medians of %d rounds in "
+      "turns): "
+      "ReadNumberAsWritten = %.2f x atof, goal >= 10 %s\n",
       median(read_ns), median(atof_ns), rounds, ratio, ratio >= 10 ? "met" : "NOT MET");
 }
 

@@ -75,13 +75,13 @@ int main(int argc, char** argv) {
   const std::string text = DataText(std::uint64_t{32} << 20);
   CountingSink sink;
   const auto direct_import = [&] {
-    TextInMemory pieces(text, text.size());
-    ImportLines(text.size(), "bench", pieces, static_cast<IImportSink&>(sink));
+    Import::TextInMemory pieces(text, text.size());
+    Import::ImportLines(text.size(), "bench", pieces, static_cast<IImportSink&>(sink));
   };
   const auto guarded_import = [&] {
     Plugin::Detail::GuardSinkCalls(&sink, [&](auto& guarded) {
-      TextInMemory pieces(text, text.size());
-      ImportLines(text.size(), "bench", pieces, guarded);
+      Import::TextInMemory pieces(text, text.size());
+      Import::ImportLines(text.size(), "bench", pieces, guarded);
     });
   };
   double direct = 1e9;

@@ -1,27 +1,26 @@
 #include "cli/commands.h"
 
-#include <cstdarg>
 #include <exception>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string_view>
-#include <system_error>
 
 #include "abi/call_plugin.h"
 #include "cli/bundled_sample.h"
-#include "cli/dump_stream.h"
 #include "cli/exit_codes.h"
 #include "cli/file_probe.h"
-#include "cli/host_string.h"
+#include "cli/formatting_pipeline.h"
 #include "cli/interrupt.h"
+#include "cli/module_location.h"
 #include "cli/path_argument.h"
-#include "cli/plugin_module.h"
-#include "cli/plugin_path.h"
 #include "cli/progress.h"
 #include "cli/record_sink.h"
 #include "cli/version_info.h"
-#include "platform/atl_exception.h"
+#include "host/first_lines.h"
+#include "host/guid_text.h"
+#include "host/host_string.h"
+#include "host/import_failure.h"
+#include "host/plugin_module.h"
+#include "host/plugin_path.h"
 
 namespace pellim_cli {
 
@@ -43,11 +42,13 @@ void Complain(Streams streams, std::string_view where, std::string_view what) {
   Write(streams.err, message);
 }
 
-std::optional<PluginModule> LoadModule(const ModuleChoice& choice, Streams streams) {
+// The module and its object; nothing, with the reason written, when either cannot be had (a
+// module that is missing or foreign, a core that cannot be loaded).
+std::optional<Host::LoadedPlugin> LoadModule(const ModuleChoice& choice, Streams streams) {
   try {
-    return std::optional<PluginModule>(std::in_place,
-                                       choice.path ? *choice.path : PluginModule::DefaultPath());
-  } catch (const ModuleError& error) {
+    return std::optional<Host::LoadedPlugin>(std::in_place,
+                                             choice.path ? *choice.path : DefaultModulePath());
+  } catch (const Host::ModuleError& error) {
     Complain(streams, "", error.what());
     return std::nullopt;
   }
@@ -57,24 +58,6 @@ std::string Utf8OrPlaceholder(std::wstring_view text) {
   return WideToUtf8(text).value_or("(text that cannot be shown)");
 }
 
-std::string GuidText(const GUID& id) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1],
-                id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
-  return text;
-}
-
-// The cause in the text of the plug-in's failure to open or read the data file, which on
-// Windows reaches a host as std::runtime_error (a std::system_error inside the plug-in), or
-// nothing for another failure.
-std::optional<std::string_view> FileFailureCause(std::string_view what) {
-  for (std::string_view failure : {"cannot open the data file: ", "cannot read the data file: "}) {
-    if (what.starts_with(failure)) return what.substr(failure.size());
-  }
-  return std::nullopt;
-}
-
 // The outcome of one file's import.
 struct ImportOutcome {
   int status = kExitSuccess;
@@ -82,87 +65,70 @@ struct ImportOutcome {
   std::int64_t line = 0;  // the line the problem is on, 0 when it is about the whole file
 };
 
+// The outcome of an import that failed, in pellim's words; file is the path the user gave.
+ImportOutcome OutcomeOf(const Host::ImportFailure& failure, const PathArgument& file,
+                        const RecordSink& sink) {
+  using Host::ImportFailureClass;
+  // A failure that is not about the whole file is placed at the line the import reached.
+  const std::int64_t reached = sink.lines();
+  switch (failure.kind) {
+    case ImportFailureClass::kShortLine:
+      return {kExitDataError, failure.detail, failure.line};
+    case ImportFailureClass::kCannotOpen:
+      return {kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or(failure.detail), 0};
+    case ImportFailureClass::kReadError:
+      return {kExitIoError, "cannot read: " + failure.detail, 0};
+    case ImportFailureClass::kPathOutsideCodePage:
+      return {kExitIoError,
+              "the path holds a character outside code page 1251, which the plug-in cannot take",
+              0};
+    case ImportFailureClass::kPathTooLong:
+      return {kExitIoError, "the file name is too long for the plug-in (256 bytes or more)", 0};
+    case ImportFailureClass::kFileTooLarge:
+      return {kExitDataError, failure.text, 0};
+    case ImportFailureClass::kNoMemory:
+      return {kExitDataError, "out of memory", reached};
+    case ImportFailureClass::kOther:
+      break;
+  }
+  return {kExitDataError, "the plug-in failed: " + failure.text, reached};
+}
+
 ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file,
                         RecordSink& sink) {
-  ImportOutcome outcome;
-  auto fail = [&](int status, std::string problem, bool at_line) {
-    outcome.status = status;
-    outcome.problem = std::move(problem);
-    outcome.line = at_line ? sink.lines() : 0;
-  };
-  // The data file could not be opened or read: what is the plug-in's text, cause the system's.
-  auto file_failure = [&](std::string_view what, std::string cause) {
-    if (what.starts_with("cannot read")) {
-      fail(kExitIoError, "cannot read: " + cause, false);
-    } else {
-      fail(kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or(cause), false);
-    }
-  };
   // A folder opens as a stream on some systems and would read as an empty file.
-  if (IsFolder(file.path)) {
-    fail(kExitIoError, "cannot open: is a folder, not a file", false);
-    return outcome;
-  }
-  const PluginPath for_plugin(file);
+  if (IsFolder(file.path)) return {kExitIoError, "cannot open: is a folder, not a file", 0};
+  std::exception_ptr failure;
   try {
-    Plugin::CallPlugin([&] { plugin.Import(for_plugin.wide().c_str(), &sink); });
-  } catch (const std::out_of_range&) {
-    fail(kExitDataError,
-         "the line is too short for its record (M needs 7 characters, G, I and K need 18)", true);
-  } catch (const std::system_error& error) {
-    file_failure(error.what(), error.code().message());
-  } catch (const ATL::CAtlException& error) {
-    if (error.m_hr == E_INVALIDARG) {
-      fail(kExitIoError, "the file name is too long for the plug-in (256 bytes or more)", false);
-    } else {
-      char text[80];
-      std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
-                    static_cast<unsigned>(error.m_hr));
-      fail(kExitDataError, text, sink.lines() > 0);
-    }
-  } catch (const std::bad_alloc&) {
-    fail(kExitDataError, "out of memory", sink.lines() > 0);
-  } catch (const std::runtime_error& error) {
-    const std::string_view what = error.what();
-    if (std::optional<std::string_view> cause = FileFailureCause(what)) {
-      file_failure(what, std::string(*cause));
-    } else if (what.starts_with("Cannot convert wstring to string")) {
-      fail(kExitIoError,
-           "the path holds a character outside code page 1251, which the plug-in cannot take",
-           false);
-    } else {
-      fail(kExitDataError, std::string("the plug-in failed: ") + error.what(), sink.lines() > 0);
-    }
-  } catch (const std::exception& error) {
-    fail(kExitDataError, std::string("the plug-in failed: ") + error.what(), sink.lines() > 0);
+    const Host::PluginPath path(file.wide, file.path);
+    Plugin::CallPlugin([&] { plugin.Import(path.c_str(), &sink); });
   } catch (...) {
-    fail(kExitDataError, "the plug-in failed with an unknown exception", sink.lines() > 0);
+    failure = std::current_exception();
   }
-  if (outcome.status == kExitSuccess && !sink.started()) {
-    // The plug-in says nothing when it cannot open a file: the sink simply hears nothing.
-    fail(kExitIoError, "cannot open: " + WhyUnreadable(file.path).value_or("unknown cause"), false);
-  }
-  return outcome;
+  if (failure) return OutcomeOf(Host::ClassifyImportFailure(failure), file, sink);
+  // An import that returns has told the sink the file's size first, an empty file's too.
+  if (!sink.started()) return {kExitDataError, "the plug-in returned without reading the file", 0};
+  return {};
 }
 
 }  // namespace
 
 int RunInfo(const ModuleChoice& choice, Streams streams) {
-  std::optional<PluginModule> module = LoadModule(choice, streams);
+  std::optional<Host::LoadedPlugin> module = LoadModule(choice, streams);
   if (!module) return kExitIoError;
   Plugin::IOblenBasedMIP& plugin = module->plugin();
 
   GUID id{};
   plugin.GetId(&id);
   std::vector<VersionField> fields = {
-      {"name", Utf8OrPlaceholder(HostString(plugin.GetName()).Text())},
-      {"identifier", GuidText(id)},
-      {"format", Utf8OrPlaceholder(HostString(plugin.GetFormatName()).Text())},
-      {"file filter", Utf8OrPlaceholder(HostString(plugin.GetFileFilter()).Text())},
+      {"name", Utf8OrPlaceholder(Host::HostString(plugin.GetName()).Text())},
+      {"identifier", Host::GuidText(id)},
+      {"format", Utf8OrPlaceholder(Host::HostString(plugin.GetFormatName()).Text())},
+      {"file filter", Utf8OrPlaceholder(Host::HostString(plugin.GetFileFilter()).Text())},
       {"fixed number", std::to_string(plugin.QueryNumber())},
   };
   for (VersionField& field : ReadVersionRecord(module->path())) fields.push_back(std::move(field));
-  fields.push_back({"module", DisplayPath(module->path())});
+  fields.push_back({"module", Host::DisplayPath(module->path())});
 
   std::size_t width = 0;
   for (const VersionField& field : fields) width = std::max(width, field.label.size());
@@ -178,7 +144,7 @@ int RunInfo(const ModuleChoice& choice, Streams streams) {
 }
 
 int RunCheck(const ModuleChoice& choice, const std::vector<std::string>& files, Streams streams) {
-  std::optional<PluginModule> module = LoadModule(choice, streams);
+  std::optional<Host::LoadedPlugin> module = LoadModule(choice, streams);
   if (!module) return kExitIoError;
   int status = kExitSuccess;
   for (const std::string& argument : files) {
@@ -188,7 +154,7 @@ int RunCheck(const ModuleChoice& choice, const std::vector<std::string>& files, 
       status = MoreSevere(status, kExitUsage);
       continue;
     }
-    std::optional<FirstLines> lines = ReadFirstLines(file->path);
+    std::optional<Host::FirstLines> lines = Host::ReadFirstLines(file->path);
     if (!lines) {
       Complain(streams, file->display,
                "cannot open: " + WhyUnreadable(file->path).value_or("unknown cause"));
@@ -209,7 +175,7 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
     Complain(streams, "", "JSON Lines output is UTF-8: --format jsonl needs --encoding utf8");
     return kExitUsage;
   }
-  std::optional<PluginModule> module = LoadModule(choice, streams);
+  std::optional<Host::LoadedPlugin> module = LoadModule(choice, streams);
   if (!module) return kExitIoError;
 
   std::vector<PathArgument> files;
@@ -234,7 +200,7 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
   }
 
   std::unique_ptr<RecordWriter> writer = MakeRecordWriter(options.format, options.encoding);
-  DumpStream output(*writer, options.encoding, streams.out);
+  FormattingPipeline output(*writer, options.encoding, streams.out);
   for (const PathArgument& file : files) {
     std::unique_ptr<TerminalProgressBar> bar;
     if (options.progress) bar = std::make_unique<TerminalProgressBar>(streams.err, file.display);

@@ -29,9 +29,6 @@ std::string ErrnoText(int error) {
   }
 }
 
-// Reading a line stops here; the format check looks at the first characters only.
-constexpr std::size_t kLongestLineKept = 4096;
-
 }  // namespace
 
 bool IsFolder(const std::filesystem::path& path) {
@@ -46,35 +43,6 @@ std::optional<std::string> WhyUnreadable(const std::filesystem::path& path) {
   if (file == nullptr) return ErrnoText(errno != 0 ? errno : EIO);
   std::fclose(file);
   return std::nullopt;
-}
-
-std::optional<FirstLines> ReadFirstLines(const std::filesystem::path& path) {
-  if (IsFolder(path)) return std::nullopt;
-  std::FILE* file = OpenForReading(path);
-  if (file == nullptr) return std::nullopt;
-  FirstLines lines;
-  std::string* line = &lines.first;
-  bool pending_cr = false;
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    if (c == '\0' || c == 0x1A) break;
-    if (pending_cr) {
-      pending_cr = false;
-      if (c != '\n' && line->size() < kLongestLineKept) *line += '\r';
-    }
-    if (c == '\r') {
-      pending_cr = true;
-      continue;
-    }
-    if (c == '\n') {
-      if (line == &lines.second) break;
-      line = &lines.second;
-      continue;
-    }
-    if (line->size() < kLongestLineKept) *line += static_cast<char>(c);
-  }
-  if (pending_cr && line->size() < kLongestLineKept) *line += '\r';
-  std::fclose(file);
-  return lines;
 }
 
 }  // namespace pellim_cli

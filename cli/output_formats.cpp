@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "cli/record_fields.h"
+#include "cli/field_texts.h"
 #include "cli/table_writer.h"
 
 namespace pellim_cli {
@@ -76,7 +76,7 @@ class CsvWriter final : public RecordWriter {
 
  private:
   std::string file_field_;
-  RecordFields fields_;
+  FieldTexts fields_;
 };
 
 // Whether text goes into a JSON string unchanged: well-formed UTF-8 of at most three bytes a

@@ -1,6 +1,7 @@
 #include "cli/record_sink.h"
 
 #include "cli/progress.h"
+#include "host/record_codes.h"
 
 namespace pellim_cli {
 
@@ -65,19 +66,7 @@ void PELLIM_CALL RecordSink::BeginRecord() {
 
 void PELLIM_CALL RecordSink::EndRecord() {
   if (current_->kind) {
-    switch (*current_->kind) {
-      case 1:
-        current_->code = 'G';
-        break;
-      case 2:
-        current_->code = 'I';
-        break;
-      case 3:
-        current_->code = 'K';
-        break;
-      default:
-        current_->code = '?';
-    }
+    current_->code = Host::CodeOfKind(*current_->kind).value_or('?');
   } else if (current_->value) {
     current_->code = 'M';
   }

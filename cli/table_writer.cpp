@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/record_fields.h"
+#include "cli/field_texts.h"
+#include "import/record_layout.h"
 
 namespace pellim_cli {
 
 namespace {
 
-constexpr std::size_t kNameBound = 6;
+constexpr std::size_t kNameBound = RecordLayout::kName.length;
 constexpr std::size_t kNumberBound = 12;
 constexpr std::array<char, 16> kBlanks = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -139,7 +140,7 @@ class TableWriter final : public RecordWriter {
   std::vector<Record> look_ahead_;
   bool widths_fixed_ = false;
   std::array<std::size_t, 8> widths_{};
-  RecordFields fields_;
+  FieldTexts fields_;
 };
 
 }  // namespace

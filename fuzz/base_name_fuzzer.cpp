@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace Import;
+
 void Require(bool condition) {
   if (!condition) std::abort();
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "abi/call_plugin.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ bool IsCode(const char* line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PluginModule module;
-  static Plugin::IOblenBasedMIP* const plugin = module.Create();
+  static const Host::PluginModule module{Host::ModuleBesideProgram()};
+  static Plugin::IOblenBasedMIP* const plugin = module.NewObject();
 
   // One byte says which lines are null (bits 0 and 1); the rest is the first line, a zero
   // byte, and the second line, each in a buffer of exactly its length.

@@ -16,7 +16,7 @@
 #include <system_error>
 
 #include "abi/call_plugin.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 
 namespace {
 
@@ -115,8 +115,8 @@ struct DataFile {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PluginModule module;
-  static Plugin::IOblenBasedMIP* const plugin = module.Create();
+  static const Host::PluginModule module{Host::ModuleBesideProgram()};
+  static Plugin::IOblenBasedMIP* const plugin = module.NewObject();
   static const DataFile file;
 
   // The first byte is the CanContinue call that answers false (0: none); the rest is the file.

@@ -18,6 +18,7 @@
 #include "recording_sink.h"
 #include "reference_import.h"
 #include "temp_folder.h"
+#include "text_import.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::vector<std::string> Calls(Import import, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  TranslateTextMode(text);
+  Import::TranslateTextMode(text);
   Require(text.size() <= size);
   Require(text.find('\0') == std::string::npos && text.find('\x1A') == std::string::npos);
   // The untranslated bytes too: zero bytes and carriage returns inside lines.
@@ -88,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> reference_of_text = Calls(ReferenceImport, text);
   const std::size_t picked = size == 0 ? 1 : 1 + data[0] % 64;
   for (const std::size_t buffer_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, picked}) {
-    Require(Calls([&](std::string_view, const std::string&,
-                      IImportSink* s) { ImportFile(file.wstring(), s, buffer_size); },
-                  bytes) == reference_of_text);
+    Require(Calls(
+                [&](std::string_view, const std::string&, IImportSink* s) {
+                  Import::ImportFile(file.wstring(), s, Import::CallSinkDirectly{}, buffer_size);
+                },
+                bytes) == reference_of_text);
   }
 
   CheckingSink sink;

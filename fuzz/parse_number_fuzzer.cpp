@@ -1,7 +1,7 @@
 // Differential check of ParseNumber: for every field in decimal notation its value must be
 // bit for bit what atof gives for the rewritten text. Other forms (hex, inf, nan) may differ
 // by design, so they are not compared; every input must still parse without a fault. And
-// ReadNumber, the record reader's way, must give what ParseNumber gives, in every form.
+// ReadNumberAsWritten, the record reader's way, must give what ParseNumber gives, in every form.
 
 #include <bit>
 #include <clocale>
@@ -12,9 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/number_reading.h"
 #include "text/text_operations.h"
 
 namespace {
+
+using Text::DecimalPoint;
+using Text::ReadNumberAsWritten;
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -39,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool kLocaleTaken = std::setlocale(LC_NUMERIC, "") != nullptr;
   (void)kLocaleTaken;
   std::string field(reinterpret_cast<const char*>(data), size);
-  // ReadNumber reads the field in place, as a view into a line that goes on after it, and
+  // ReadNumberAsWritten reads the field in place, as a view into a line that goes on after it, and
   // must give exactly what ParseNumber gives for a copy, in every form.
   const std::string line = field + "12345678";
-  const double read = ReadNumber(std::string_view(line).substr(0, size));
+  const double read = ReadNumberAsWritten(std::string_view(line).substr(0, size));
   const double value = ParseNumber(field);
   if (std::bit_cast<std::uint64_t>(read) != std::bit_cast<std::uint64_t>(value) &&
       !(read != read && value != value)) {
-    std::fprintf(stderr, "ReadNumber read \"%s\" as %.17g, ParseNumber as %.17g\n",
+    std::fprintf(stderr, "ReadNumberAsWritten read \"%s\" as %.17g, ParseNumber as %.17g\n",
                  line.substr(0, size).c_str(), read, value);
     std::abort();
   }

@@ -8,6 +8,8 @@
 #include "platform/atl_exception.h"
 #include "platform/splitpath.h"
 
+namespace Import {
+
 namespace {
 
 constexpr std::size_t kNameBufferSize = 256;
@@ -46,3 +48,5 @@ std::string BaseName(const std::string& narrow_path) {
       throw ATL::CAtlException(E_FAIL);
   }
 }
+
+}  // namespace Import

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+namespace Import {
 namespace {
 
-// The first position from `from` on whose byte `matches` takes, or size. matches gives the
-// match mask of 16 bytes as a vector and of one byte as a bool.
+// The first position of [text, text + size) whose byte matches, or size: vector_match gives the
+// match mask of 16 bytes at once, byte_match whether one byte matches (for the bytes after the
+// last whole step, and for every byte without SSE2).
 template <class VectorMatch, class ByteMatch>
 std::size_t FindFirst(const char* text, std::size_t size, VectorMatch vector_match,
                       ByteMatch byte_match) {
@@ -81,3 +83,5 @@ std::size_t FindEitherByte(const char* text, std::size_t size, char a, char b) {
 }
 
 #endif
+
+}  // namespace Import

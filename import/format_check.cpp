@@ -1,5 +1,7 @@
 #include "import/format_check.h"
 
+namespace Import {
+
 namespace {
 
 bool BeginsWithFormatCode(const char* line) {
@@ -21,3 +23,5 @@ bool BeginsWithFormatCode(const char* line) {
 bool CheckFormatLines(const char* first_line, const char* second_line) {
   return BeginsWithFormatCode(first_line) && BeginsWithFormatCode(second_line);
 }
+
+}  // namespace Import

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace Import {
+
 std::uint64_t LineFeeds::BlockBits(std::size_t at) const {
   const char* bytes = text_.data() + at;
   // The last, partial block is read from a copy padded with zeros, so that no load passes the
@@ -34,3 +36,5 @@ std::uint64_t LineFeeds::BlockBits(std::size_t at) const {
   return bits;
 #endif
 }
+
+}  // namespace Import

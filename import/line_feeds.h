@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace Import {
+
 class LineFeeds {
  public:
   explicit LineFeeds(std::string_view text) : text_(text) {}
@@ -37,3 +39,5 @@ class LineFeeds {
   std::size_t block_ = 0, next_block_ = 0;
   std::uint64_t bits_ = 0;
 };
+
+}  // namespace Import

@@ -1,10 +1,7 @@
 #pragma once
-// The record reader: one line of the data file, without its line feed, into the sink.
-//
-// Columns of a line, counted from 1:
-//   M        code 1, name 2-7, value 8-18
-//   G, I, K  code 1, name 2-7, first value 8-18, second value 19-29; kind 1, 2, 3
-// Every other line holds no record and makes no call.
+// The record reader: one line of the data file, without its line feed, into the sink. The
+// columns it cuts are import/record_layout.h's; every line whose code is not M, G, I or K holds
+// no record and makes no call.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +9,10 @@
 #include <string_view>
 
 #include "abi/import_sink.h"
-#include "text/text_operations.h"
+#include "import/record_layout.h"
+#include "text/number_reading.h"
 
-// The columns of a line that the reader looks at; whatever follows them makes no difference.
-inline constexpr std::size_t kRecordColumns = 29;
+namespace Import {
 
 // A line too short for a field of its record. The driver, which knows the line's number, turns
 // it into the std::out_of_range the host receives; being a type of its own keeps an
@@ -32,21 +29,18 @@ class ShortLineError : public std::out_of_range {
 // with the runtime's decimal point as it is at the call.
 void ReadRecord(std::string_view line, IImportSink* sink);
 
-namespace RecordFields {
-
 // The record's trimmed name, zero-terminated for the sink.
-class Name {
+class RecordName {
  public:
-  explicit Name(std::string_view line);
+  explicit RecordName(std::string_view line);
   const char* c_str() const { return text_; }
 
  private:
   char text_[8];
 };
 
-// The number of the value field that starts at pos, read with point as the decimal point.
-double Value(std::string_view line, std::size_t pos, DecimalPoint point);
-inline constexpr std::size_t kFirstValuePos = 7, kSecondValuePos = 18;
+// The number of the value field of the line, read with point as the decimal point.
+double ReadValueField(std::string_view line, RecordLayout::Field field, Text::DecimalPoint point);
 
 // Kind of a record with two values, 0 for a code that has none.
 constexpr std::int32_t KindOf(char code) {
@@ -62,29 +56,29 @@ constexpr std::int32_t KindOf(char code) {
   }
 }
 
-}  // namespace RecordFields
-
 // ReadRecord into a sink of any class with IImportSink's operations: the driver's line loop
 // calls a sink it knows the class of without a virtual call of its own in between. The driver
 // takes the decimal point once for all the lines of an import.
 template <class Sink>
-void ReadRecordInto(std::string_view line, Sink& sink, DecimalPoint point) {
-  using namespace RecordFields;
+void ReadRecordInto(std::string_view line, Sink& sink, Text::DecimalPoint point) {
+  using RecordLayout::kValue, RecordLayout::kValueB;
   if (line.empty()) return;
   const char code = line[0];
   if (code == 'M') {
-    sink.SetName(Name(line).c_str());
-    sink.SetValue(Value(line, kFirstValuePos, point));
+    sink.SetName(RecordName(line).c_str());
+    sink.SetValue(ReadValueField(line, kValue, point));
     sink.EndRecord();
     return;
   }
   const std::int32_t kind = KindOf(code);
   if (kind == 0) return;
   sink.BeginRecord();
-  sink.SetName(Name(line).c_str());
+  sink.SetName(RecordName(line).c_str());
   // The host takes the second value first.
-  sink.SetValueB(Value(line, kSecondValuePos, point));
-  sink.SetValueA(Value(line, kFirstValuePos, point));
+  sink.SetValueB(ReadValueField(line, kValueB, point));
+  sink.SetValueA(ReadValueField(line, kValue, point));
   sink.SetKind(kind);
   sink.EndRecord();
 }
+
+}  // namespace Import

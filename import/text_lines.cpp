@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace Import {
+
 void TextLines::Carry(std::string_view part) {
   // An empty part may have no bytes at all to copy from.
   if (carried_ < sizeof carry_ && !part.empty()) {
@@ -37,3 +39,5 @@ bool TextLines::NextAcrossPieces(std::string_view& line, std::size_t& end) {
     }
   }
 }
+
+}  // namespace Import

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "import/line_feeds.h"
-#include "import/record_reader.h"
+#include "import/record_layout.h"
 #include "import/text_pieces.h"
+
+namespace Import {
 
 class TextLines {
  public:
@@ -37,6 +39,8 @@ class TextLines {
   LineFeeds feeds_{piece_};
   std::size_t start_ = 0;     // of the piece's next line
   std::size_t consumed_ = 0;  // bytes of the text before the piece's next line
-  char carry_[kRecordColumns] = {};
+  char carry_[RecordLayout::kLineWidth] = {};
   std::size_t carried_ = 0;  // bytes of the line in earlier pieces
 };
+
+}  // namespace Import

@@ -9,6 +9,8 @@
 
 #include "import/byte_search.h"
 
+namespace Import {
+
 void TranslateTextMode(std::string& content) {
   content.resize(TranslateTextMode(content.data(), content.size()));
 }
@@ -69,3 +71,5 @@ std::size_t CountLineEndPairs(const char* const bytes, const std::size_t size, b
   for (; at < size; ++at) pairs += bytes[at] == '\n' && bytes[at - 1] == '\r';
   return pairs;
 }
+
+}  // namespace Import

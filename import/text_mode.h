@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace Import {
+
 // Cuts content at its first Ctrl-Z (0x1A) or zero byte, then turns every CR LF into LF, in
 // place. A CR without an LF after it stays.
 void TranslateTextMode(std::string& content);
@@ -23,3 +25,5 @@ std::size_t JoinLineEnds(char* text, std::size_t size);
 // The number of CR LF pairs among the size bytes, where cr_before tells whether the byte
 // before them (in an earlier piece of the same file) is a CR.
 std::size_t CountLineEndPairs(const char* bytes, std::size_t size, bool cr_before);
+
+}  // namespace Import

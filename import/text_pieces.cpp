@@ -7,6 +7,8 @@
 
 #include "import/text_mode.h"
 
+namespace Import {
+
 namespace {
 
 // Up to most bytes of file into bytes; fewer only at the end of the file.
@@ -72,3 +74,5 @@ std::string_view TextOfFile::Next() {
   }
   return {};
 }
+
+}  // namespace Import

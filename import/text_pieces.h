@@ -5,13 +5,15 @@
 // Neither pass holds more of the file than the buffer.
 //
 // None of these owns anything: the buffer and the file belong to whoever made the import
-// (import/import_file.h), so a frame that holds them needs no unwinding.
+// (import/import_source.h), so a frame that holds them needs no unwinding.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string_view>
+
+namespace Import {
 
 class TextPieces {
  public:
@@ -61,3 +63,5 @@ class TextOfFile final : public TextPieces {
   bool cr_held_ = false;
   bool ended_ = false;
 };
+
+}  // namespace Import

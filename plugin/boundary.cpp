@@ -6,7 +6,7 @@
 
 namespace Plugin::Detail {
 
-void DescribeFailure(Failure& failure) {
+void TakeCurrentFailure(Failure& failure) {
   try {
     throw;
   } catch (HostSinkException& host) {

@@ -12,8 +12,9 @@
 //
 // WithHostSink(sink, body) calls body with (a reference to) the sink the import driver is to
 // see: on i686 Windows the host's sink, with one guard around the whole body
-// (plugin/guarded_sink.h); elsewhere the host's sink itself. What
-// the import owns must belong to the frame that calls WithHostSink, not to body's.
+// (plugin/guarded_sink.h); elsewhere the host's sink itself. What the import owns must belong
+// to the frame that calls WithHostSink, not to body's: HostSinkScope hands it to the import
+// driver, which calls it from the frame that owns the import (import/import_file.h).
 
 #include <utility>
 
@@ -28,7 +29,7 @@ namespace Detail {
 
 // Fills failure from the exception being handled; an exception of the host's sink in GCC's
 // ABI is thrown again from here, as it is.
-void DescribeFailure(Failure& failure);
+void TakeCurrentFailure(Failure& failure);
 
 }  // namespace Detail
 #endif
@@ -42,7 +43,7 @@ decltype(auto) Boundary(Body&& body) {
   try {
     return std::forward<Body>(body)();
   } catch (...) {
-    Detail::DescribeFailure(failure);
+    Detail::TakeCurrentFailure(failure);
   }
   Detail::RaiseFailure(failure);
 #else
@@ -58,5 +59,13 @@ void WithHostSink(IImportSink* sink, Body&& body) {
   std::forward<Body>(body)(*sink);
 #endif
 }
+
+// WithHostSink as the import driver's sink scope.
+struct HostSinkScope {
+  template <class Body>
+  void operator()(IImportSink* sink, Body&& body) const {
+    WithHostSink(sink, std::forward<Body>(body));
+  }
+};
 
 }  // namespace Plugin

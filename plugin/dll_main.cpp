@@ -1,4 +1,6 @@
-// The load notification: nothing to do, because the library has no global state.
+// The load notification: nothing to do. What the plug-in makes lives in the objects the host
+// creates and releases and in the frames of each import, none of it set up or torn down with
+// the module; the runtime linked into it does its own at load and unload.
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,9 +8,9 @@
 // handler copies it out of the host's frame, the host's own frames are unwound, and every frame of
 // ours between the guard and the sink call is left as it stands, without unwinding. That is sound
 // only because those frames own nothing: the import's file, buffer and strings belong to the
-// caller of GuardSinkCalls (import/import_file.h), whose frame unwinds as usual when the host's
-// exception is thrown on from the guard. One registration per import, so a sink call costs
-// nothing for it.
+// caller of GuardSinkCalls (import/import_source.h, owned by the driver's frame), whose frame
+// unwinds as usual when the host's exception is thrown on from the guard. One registration per
+// import, so a sink call costs nothing for it.
 //
 // A GCC exception from a MinGW host's sink unwinds our frames as any GCC exception does; the
 // sink the body sees marks it as the host's on the way out (a catch, which costs nothing while

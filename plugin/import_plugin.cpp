@@ -35,14 +35,14 @@ void PELLIM_CALL CImportPluginImpl::Import(const wchar_t* path, IImportSink* sin
     // other failed import, before its sink hears anything.
     if (path == nullptr) throw std::invalid_argument("Import: the path is null");
     if (sink == nullptr) throw std::invalid_argument("Import: the sink is null");
-    // This frame owns the import's file, buffer and names; below it they are only borrowed.
-    DataFileImport import{std::wstring(path)};
-    Plugin::WithHostSink(sink, [&](auto& host) { import.RunInto(host); });
+    // The driver's frame owns the import's file, buffer and names, outside the guard around
+    // the host's sink; below it they are only borrowed.
+    Import::ImportFile(std::wstring(path), sink, Plugin::HostSinkScope{});
   });
 }
 
 bool PELLIM_CALL CImportPluginImpl::CheckFormat(const char* first_line, const char* second_line) {
-  return Plugin::Boundary([&] { return CheckFormatLines(first_line, second_line); });
+  return Plugin::Boundary([&] { return Import::CheckFormatLines(first_line, second_line); });
 }
 
 std::int32_t PELLIM_CALL CImportPluginImpl::QueryCount() { return 0; }

@@ -106,7 +106,7 @@ Outcome Import(const std::filesystem::path& file, CallLog& log, long fail_at) {
   armed = fail_at > 0;
   Outcome outcome = Outcome::kFinished;
   try {
-    ImportFile(path, &log);
+    Import::ImportFile(path, &log);
   } catch (const std::bad_alloc&) {
     outcome = Outcome::kAllocationFailed;
   } catch (const std::out_of_range&) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace Import;
+
 TEST(BaseNameTest, KeepsTheLastComponentWithoutItsLastExtension) {
   struct Case {
     std::string path;

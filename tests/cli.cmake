@@ -72,6 +72,10 @@ pellim_cli_golden(dump_unknown_format STATUS 2 ARGS dump -f xml examples/sample.
 pellim_cli_golden(no_command STATUS 2 ARGS STDOUT empty.txt)
 pellim_cli_golden(plugin_missing STATUS 4 ARGS --plugin tests/data/cli/no-such-module info
                   STDOUT empty.txt)
+# A module whose factory fails, as the plug-in's does when its core cannot be loaded.
+pellim_cli_golden(plugin_factory_fails STATUS 4
+                  ARGS --plugin FailingFactory${CMAKE_SHARED_MODULE_SUFFIX} info STDOUT empty.txt
+                  WORK_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 
 pellim_cli_golden(check_files STATUS 1
                   ARGS check examples/sample.M tests/data/cli/not-of-format.txt examples/crlf.M
@@ -94,10 +98,22 @@ if(WIN32)
                     STDERR path-outside-cp1251.stderr WORK_DIR ${cyrillic_dir}
                     ENVIRONMENT LC_ALL=C.UTF-8)
 else()
-  # On Linux pellim opens such a file itself and gives the plug-in the open file's path.
-  pellim_cli_golden(dump_path_outside_cp1251 STATUS 0 ARGS dump -f csv データ.M
-                    STDOUT path-outside-cp1251.csv WORK_DIR ${cyrillic_dir}
-                    ENVIRONMENT LC_ALL=C.UTF-8)
+  # Natively pellim opens such a file itself and hands the plug-in a name of the open file;
+  # its messages still name the path the user gave.
+  foreach(folder "café" "数据" "Zoë Müller")
+    file(MAKE_DIRECTORY "${cyrillic_dir}/${folder}")
+    configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M "${cyrillic_dir}/${folder}/sample.M"
+                   COPYONLY)
+  endforeach()
+  configure_file(${CMAKE_SOURCE_DIR}/examples/short-line.M "${cyrillic_dir}/数据/short-line.M"
+                 COPYONLY)
+  pellim_cli_golden(dump_path_outside_cp1251 STATUS 0
+                    ARGS dump -f csv café/sample.M 数据/sample.M "Zoë Müller/sample.M" データ.M
+                    STDOUT outside-cp1251.csv WORK_DIR ${cyrillic_dir} ENVIRONMENT LC_ALL=C.UTF-8)
+  pellim_cli_golden(dump_path_outside_cp1251_failures STATUS 4
+                    ARGS dump -f csv "Zoë Müller/missing.M" 数据/short-line.M
+                    STDOUT outside-cp1251-failures.csv STDERR outside-cp1251-failures.stderr
+                    WORK_DIR ${cyrillic_dir} ENVIRONMENT LC_ALL=C.UTF-8)
 endif()
 
 # A file whose every read fails is a read error, not an empty file.

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/dump_stream.h"
 #include "cli/encoding.h"
+#include "cli/field_texts.h"
+#include "cli/formatting_pipeline.h"
 #include "cli/output_formats.h"
-#include "cli/record_fields.h"
 #include "cli/table_writer.h"
 
 #ifdef _WIN32
@@ -250,7 +250,7 @@ TEST(Cp1251ToUtf8Test, ConvertsCyrillicAndRefusesTheUndefinedByte) {
   }
 }
 
-// The dump's stream against the writer fed all at once: the same bytes, across many blocks and
+// The dump's pipeline against the writer fed all at once: the same bytes, across many blocks and
 // two files, and a name that cannot be converted ends its file's output on the record before.
 std::string ReadBack(std::FILE* file) {
   std::string text;
@@ -262,7 +262,7 @@ std::string ReadBack(std::FILE* file) {
   return text;
 }
 
-TEST(DumpStreamTest, WritesWhatTheWriterWritesAndStopsAtAnUnconvertibleName) {
+TEST(FormattingPipelineTest, WritesWhatTheWriterWritesAndStopsAtAnUnconvertibleName) {
   std::vector<Record> records;
   for (int i = 1; i <= 3 * static_cast<int>(kRecordsPerBlock) + 5; ++i) {
     records.push_back(i % 3 == 0 ? G(i, "\xc1\xe0\xea", i * 0.25, -i) : M(i, "AB", i + 0.5));
@@ -288,21 +288,21 @@ TEST(DumpStreamTest, WritesWhatTheWriterWritesAndStopsAtAnUnconvertibleName) {
     ASSERT_NE(file, nullptr);
     {
       auto writer = MakeRecordWriter(format, NameEncoding::kUtf8);
-      DumpStream stream(*writer, NameEncoding::kUtf8, file);
-      stream.BeginFile("a.M");
-      stream.Start(1000000);
-      for (Record record : records) ASSERT_TRUE(stream.Take(record));
-      stream.EndFile(true);
-      EXPECT_EQ(stream.records_written(), static_cast<std::int64_t>(records.size()));
-      stream.BeginFile("b.M");
-      stream.Start(100);
+      FormattingPipeline pipeline(*writer, NameEncoding::kUtf8, file);
+      pipeline.BeginFile("a.M");
+      pipeline.Start(1000000);
+      for (Record record : records) ASSERT_TRUE(pipeline.Take(record));
+      pipeline.EndFile(true);
+      EXPECT_EQ(pipeline.records_written(), static_cast<std::int64_t>(records.size()));
+      pipeline.BeginFile("b.M");
+      pipeline.Start(100);
       Record first = records[0];
-      ASSERT_TRUE(stream.Take(first));
+      ASSERT_TRUE(pipeline.Take(first));
       Record bad = M(2, "A\x98", 1);
-      EXPECT_FALSE(stream.Take(bad));
-      stream.EndFile(true);
-      EXPECT_EQ(stream.unconvertible_line(), 2);
-      EXPECT_EQ(stream.records_written(), 1);
+      EXPECT_FALSE(pipeline.Take(bad));
+      pipeline.EndFile(true);
+      EXPECT_EQ(pipeline.unconvertible_line(), 2);
+      EXPECT_EQ(pipeline.records_written(), 1);
     }
     EXPECT_EQ(ReadBack(file), expected);
     std::fclose(file);

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "abi/call_plugin.h"
+#include "cli/module_location.h"
 #include "cli/path_argument.h"
-#include "cli/plugin_module.h"
 #include "cli/progress.h"
 #include "cli/record_sink.h"
+#include "host/plugin_module.h"
 
 // Found by GoogleTest through the record's namespace, so a failure shows the fields.
 namespace pellim_cli {
@@ -33,7 +34,6 @@ void PrintTo(const Record& r, std::ostream* os) {
 namespace {
 
 using pellim_cli::ImportProgress;
-using pellim_cli::PluginModule;
 using pellim_cli::Record;
 using pellim_cli::RecordSink;
 
@@ -215,7 +215,7 @@ class InterruptAtPosition final : public ImportProgress {
 
 class RecordSinkWithModuleTest : public ::testing::Test {
  protected:
-  PluginModule module_{PluginModule::DefaultPath()};
+  Host::LoadedPlugin module_{pellim_cli::DefaultModulePath()};
 };
 
 TEST_F(RecordSinkWithModuleTest, ReadsEveryRecordKindOfTheSample) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "abi/call_plugin.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
@@ -23,8 +23,8 @@ constexpr int kThreads = 16;
 constexpr int kImportsPerThread = 25;
 
 TEST(ConcurrentImportTest, SixteenThreadsImportThroughOneObject) {
-  const PluginModule module;
-  Plugin::IOblenBasedMIP* plugin = module.Create();
+  const Host::PluginModule module{Host::ModuleBesideProgram()};
+  Plugin::IOblenBasedMIP* plugin = module.NewObject();
   const TempFolder folder("pellim-threads-");
 
   // A file per thread, each with its own lines, and the calls it gives imported alone.

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "codepage/cp1251.h"
-#include "text/cp1251_codecvt.h"
-#include "text/russian_locale.h"
+#include "text/path/cp1251_codecvt.h"
+#include "text/path/russian_locale.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -24,9 +24,9 @@
 #include "abi/call_plugin.h"
 #include "abi/msvc_exceptions.h"
 #include "describe_exception.h"
+#include "host/plugin_module.h"
 #include "platform/atl_exception.h"
 #include "plugin/boundary.h"
-#include "plugin_module.h"
 
 namespace {
 
@@ -263,7 +263,7 @@ class RefusingSink : public IImportSink {
 class HostSinkExceptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plugin_ = module_.Create();
+    plugin_ = module_.NewObject();
     path_ = (std::filesystem::temp_directory_path() /
              ("pellim-refusal-" + std::to_string(GetCurrentProcessId()) + ".M"))
                 .wstring();
@@ -280,7 +280,7 @@ class HostSinkExceptionTest : public ::testing::Test {
         << "M  AB 1       12,5\nG NAME     1.5       2.5\nK KEY          725    0,001\n";
   }
 
-  PluginModule module_;
+  Host::PluginModule module_{Host::ModuleBesideProgram()};
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
   std::wstring path_;
 };

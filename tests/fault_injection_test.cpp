@@ -18,7 +18,7 @@
 
 #include "abi/call_plugin.h"
 #include "data_files.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
@@ -27,8 +27,8 @@ namespace {
 using ::testing::ElementsAreArray;
 using Events = std::vector<std::string>;
 
-const PluginModule& Module() {
-  static const PluginModule module;
+const Host::PluginModule& Module() {
+  static const Host::PluginModule module{Host::ModuleBesideProgram()};
   return module;
 }
 
@@ -55,7 +55,7 @@ bool HeldOpen(const std::filesystem::path& path) {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    plugin_ = Module().Create();
+    plugin_ = Module().NewObject();
     for (const std::filesystem::path& file : SampleAndTestDataFiles()) {
       const std::filesystem::path copy = folder_.path() / file.filename();
       std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);

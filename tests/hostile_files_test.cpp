@@ -20,15 +20,15 @@
 #endif
 
 #include "abi/call_plugin.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 #include "temp_folder.h"
 
 namespace {
 
 using namespace std::literals;
 
-const PluginModule& Module() {
-  static const PluginModule module;
+const Host::PluginModule& Module() {
+  static const Host::PluginModule module{Host::ModuleBesideProgram()};
   return module;
 }
 
@@ -104,7 +104,7 @@ Expected ExpectedOf(std::string_view bytes) {
 
 class HostileFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override { plugin_ = Module().Create(); }
+  void SetUp() override { plugin_ = Module().NewObject(); }
   void TearDown() override { plugin_->Release(); }
 
   std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) const {

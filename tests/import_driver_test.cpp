@@ -31,20 +31,22 @@
 #endif
 
 #include "abi/call_plugin.h"
+#include "host/plugin_module.h"
 #include "import/import_file.h"
 #include "platform/atl_exception.h"
-#include "plugin_module.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
 namespace {
 
+using namespace Import;
+
 using namespace std::string_literals;
 using ::testing::ElementsAreArray;
 using Events = std::vector<std::string>;
 
-const PluginModule& Module() {
-  static const PluginModule module;
+const Host::PluginModule& Module() {
+  static const Host::PluginModule module{Host::ModuleBesideProgram()};
   return module;
 }
 
@@ -68,7 +70,7 @@ Events Join(std::initializer_list<Events> parts) {
 // The buffer size of the driver to import with; 0: through the module, as a host imports.
 class ImportDriverTest : public ::testing::TestWithParam<std::size_t> {
  protected:
-  void SetUp() override { plugin_ = Module().Create(); }
+  void SetUp() override { plugin_ = Module().NewObject(); }
   void TearDown() override { plugin_->Release(); }
 
   // The host's wide path of a file in the test folder. The folder's name is ASCII on both
@@ -93,7 +95,7 @@ class ImportDriverTest : public ::testing::TestWithParam<std::size_t> {
     if (GetParam() == 0) {
       Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
     } else {
-      ImportFile(path, &sink, GetParam());
+      ImportFile(path, &sink, CallSinkDirectly{}, GetParam());
     }
   }
 

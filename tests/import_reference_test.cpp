@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "import/import_file.h"
 #include "recording_sink.h"
 #include "reference_import.h"
+#include "text_import.h"
 
 namespace {
 

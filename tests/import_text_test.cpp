@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "import/import_file.h"
 #include "recording_sink.h"
+#include "text_import.h"
 
 #if !defined(_WIN32) && UINTPTR_MAX > UINT32_MAX
 #include <sys/mman.h>

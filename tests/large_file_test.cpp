@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "abi/call_plugin.h"
-#include "plugin_module.h"
+#include "host/plugin_module.h"
 #include "temp_folder.h"
 
 namespace {
@@ -111,8 +111,8 @@ TEST(LargeFileTest, AFileOf1900MiBImportsWholeThroughTheModule) {
     ASSERT_EQ(std::fclose(out), 0);
   }
 
-  const PluginModule module;
-  Plugin::IOblenBasedMIP* plugin = module.Create();
+  const Host::PluginModule module{Host::ModuleBesideProgram()};
+  Plugin::IOblenBasedMIP* plugin = module.NewObject();
   CheckingSink sink(block);
   const std::wstring path = file.wstring();
   Plugin::CallPlugin([&] { plugin->Import(path.c_str(), &sink); });

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace Import;
+
 std::vector<std::size_t> AllLineFeeds(const std::string& text) {
   LineFeeds line_feeds(text);
   std::vector<std::size_t> found;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/narrow_with_facet.h"
+#include "text/path/narrow_with_facet.h"
 
 namespace {
 

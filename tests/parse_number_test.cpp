@@ -13,9 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "text/number_reading.h"
 #include "text/text_operations.h"
 
 namespace {
+
+using Text::DecimalPoint;
+using Text::ReadNumberAsWritten;
 
 std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
@@ -107,11 +111,11 @@ const Case kCases[] = {
     {"-nan", 0.0},
 };
 
-// ReadNumber of field as a view into a line that goes on with digits: it must read the field
-// alone, as ParseNumber reads a copy of it.
+// ReadNumberAsWritten of field as a view into a line that goes on with digits: it must read the
+// field alone, as ParseNumber reads a copy of it.
 double ReadNumberInALine(const std::string& field) {
   const std::string line = field + "987654321";
-  return ReadNumber(std::string_view(line).substr(0, field.size()));
+  return ReadNumberAsWritten(std::string_view(line).substr(0, field.size()));
 }
 
 void ExpectTableReads(char point) {
@@ -156,7 +160,8 @@ TEST_F(NumberLocale, FieldsReadTheSameAfterTheLocaleChangedFromThePointTaken) {
       for (const Case& c : kCases) {
         const std::string field = c.field;
         const std::string line = field + "987654321";
-        const double read = ReadNumber(std::string_view(line).substr(0, field.size()), taken);
+        const double read =
+            ReadNumberAsWritten(std::string_view(line).substr(0, field.size()), taken);
         EXPECT_EQ(Bits(read), Bits(c.value)) << "field \"" << c.field << "\", locale " << now
                                              << ", point taken '" << taken.first() << "'";
       }
@@ -201,7 +206,7 @@ std::vector<std::string> GeneratedFields(std::size_t count) {
 constexpr std::size_t kGeneratedCount = 50000;
 
 // ParseNumber's value of every field, checked against atof of the rewritten text, and
-// ReadNumber's, which must be the same.
+// ReadNumberAsWritten's, which must be the same.
 std::vector<double> ExpectAgreesWithAtof(const std::vector<std::string>& fields) {
   const char point = CurrentDecimalPoint();
   std::vector<double> values;

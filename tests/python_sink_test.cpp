@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin_module.h"
+#include "abi/call_plugin.h"
+#include "host/plugin_module.h"
 #include "python/src/columnar_sink.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::wstring Sample(const char* name) {
 
 class PythonSinkTest : public ::testing::Test {
  protected:
-  void SetUp() override { plugin_ = module_.Create(); }
+  void SetUp() override { plugin_ = module_.NewObject(); }
   void TearDown() override { plugin_->Release(); }
 
   // Imports into columns; the plug-in's exception, if any, is the caller's.
@@ -64,7 +65,7 @@ class PythonSinkTest : public ::testing::Test {
     Plugin::CallPlugin([&] { plugin_->Import(path.c_str(), &sink); });
   }
 
-  PluginModule module_;
+  Host::PluginModule module_{Host::ModuleBesideProgram()};
   Plugin::IOblenBasedMIP* plugin_ = nullptr;
 };
 

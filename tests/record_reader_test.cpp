@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace Import;
+
 using ::testing::ElementsAreArray;
 
 enum class Outcome { kReturns, kOutOfRange };

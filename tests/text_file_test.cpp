@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "import/text_file.h"
+#include "import/data_file.h"
 #include "temp_folder.h"
 
 #ifdef _WIN32
@@ -17,6 +17,8 @@
 #endif
 
 namespace {
+
+using namespace Import;
 
 TEST(ReadStreamTest, ReadsEveryByteToTheEnd) {
   const TempFolder folder("pellim-read-");

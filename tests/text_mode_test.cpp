@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace Import;
+
 using namespace std::string_literals;
 
 TEST(TextModeTest, TranslatesLineEndsAndStopsAtTheEndMarks) {

@@ -13,13 +13,18 @@
 #include <system_error>
 #include <vector>
 
-#include "import/import_file.h"
+#include "import/line_loop.h"
 #include "import/text_mode.h"
 #include "import/text_pieces.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
 namespace {
+
+using Import::ImportLines;
+using Import::MeasureText;
+using Import::TextOfFile;
+using Import::TranslateTextMode;
 
 using namespace std::string_literals;
 
@@ -121,7 +126,7 @@ TEST(TextPiecesTest, AReadThatFailsInEitherPassThrowsThereAndNeverEndsTheText) {
     ASSERT_NE(file, nullptr);
     TextOfFile text(file, buffer, bytes.size());
     RecordingSink sink;
-    ExpectEio([&] { ImportPieces(bytes.size(), "data", text, &sink); });
+    ExpectEio([&] { ImportLines(bytes.size(), "data", text, sink); });
     std::fclose(file);
     ASSERT_GE(sink.events.size(), 3u);
     EXPECT_NE(sink.events.back(), "Finish");

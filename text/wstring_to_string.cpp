@@ -1,7 +1,7 @@
 // Narrowing the host's wide path, whose only use is taking the file's base name.
 
-#include "text/narrow_with_facet.h"
-#include "text/russian_locale.h"
+#include "text/path/narrow_with_facet.h"
+#include "text/path/russian_locale.h"
 #include "text/text_operations.h"
 
 std::string WStringToString(const std::wstring& ws) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codepage/cp1251.h"
+#include "import/record_layout.h"
 
 namespace pellim_python {
 
@@ -47,10 +48,13 @@ void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) {
     if (chosen_ & kNameColumn) columns_.name_key.reserve(static_cast<std::size_t>(block_records_));
     return;
   }
-  // About one record in 24 bytes (G, I and K lines of 29 bytes bring two): the columns take
-  // room for that many at once, and grow beyond it if the file holds more. Fewer when the
-  // import stops at a number of records.
+  // About one record in 24 bytes (G, I and K lines of RecordLayout::kLineWidth bytes bring
+  // two): the columns take room for that many at once, and grow beyond it if the file holds
+  // more. Fewer when the import stops at a number of records.
   constexpr std::int64_t kBytesPerRecord = 24;
+  static_assert(kBytesPerRecord > std::int64_t{RecordLayout::kLineWidth / 2} &&
+                    kBytesPerRecord < std::int64_t{RecordLayout::kLineWidth},
+                "between the bytes of a record of a full line and the line itself");
   if (size <= 0) return;
   const std::int64_t expected = std::min<std::int64_t>(size / kBytesPerRecord, record_limit_);
   if (names_ != nullptr && (chosen_ & kNameColumn)) {

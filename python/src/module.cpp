@@ -28,7 +28,7 @@
 
 #include "abi/call_plugin.h"
 #include "codepage/cp1251.h"
-#include "platform/atl_exception.h"
+#include "host/import_failure.h"
 #include "python/src/block_stream.h"
 #include "python/src/columnar_sink.h"
 #include "python/src/plugin_library.h"
@@ -115,44 +115,31 @@ void StoreColumns(Columns& columns, unsigned chosen, py::dict& result) {
 
 // What ended an import early, as the Python half sorts it: (kind, details...).
 py::object DescribeFailure(const std::exception_ptr& failure, const ColumnarSink& sink) {
+  using Host::ImportFailureClass;
   const auto line = sink.lines();
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::out_of_range& error) {
-    return py::make_tuple("format", error.what(), line);
-  } catch (const std::length_error& error) {
-    return py::make_tuple("os", EFBIG, error.what());
-  } catch (const std::system_error& error) {
-    return py::make_tuple("os", error.code().value(), error.what());
-  } catch (const ATL::CAtlException& error) {
-    if (error.m_hr == E_INVALIDARG) {
+  const Host::ImportFailure f = Host::ClassifyImportFailure(failure);
+  switch (f.kind) {
+    case ImportFailureClass::kShortLine:
+      return py::make_tuple("format", f.text, line);
+    case ImportFailureClass::kCannotOpen:
+    case ImportFailureClass::kReadError:
+      // Where only the text crossed, the system's error number is not known.
+      return py::make_tuple("os", f.error_number != 0 ? f.error_number : EIO, f.text);
+    case ImportFailureClass::kPathOutsideCodePage:
+      return py::make_tuple("path", f.text);
+    case ImportFailureClass::kPathTooLong:
       return py::make_tuple("os", ENAMETOOLONG,
                             "the file name is too long for the plug-in (256 bytes or more)");
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "the plug-in failed with HRESULT 0x%08X",
-                  static_cast<unsigned>(error.m_hr));
-    return py::make_tuple("plugin", text, line);
-  } catch (const std::bad_alloc&) {
-    throw;  // MemoryError, whatever the caller asked to keep
-  } catch (const std::runtime_error& error) {
-    const std::string what = error.what();
-    if (what.starts_with("Cannot convert wstring to string")) return py::make_tuple("path", what);
-    // How the plug-in reports a file it cannot open or read where system errors cannot cross.
-    if (what.starts_with("cannot open the data file") ||
-        what.starts_with("cannot read the data file")) {
-      return py::make_tuple("os", EIO, what);
-    }
-    return py::make_tuple("plugin", what, line);
-  } catch (const std::exception& error) {
-    return py::make_tuple("plugin", error.what(), line);
-  } catch (...) {
-    return py::make_tuple("plugin", "the plug-in failed with an unknown exception", line);
+    case ImportFailureClass::kFileTooLarge:
+      return py::make_tuple("os", EFBIG, f.text);
+    case ImportFailureClass::kNoMemory:
+      throw std::bad_alloc();  // MemoryError, whatever the caller asked to keep
+    case ImportFailureClass::kOther:
+      break;
   }
+  return py::make_tuple("plugin", f.text, line);
 }
 
-// One import into columns. progress, if not None, is called with the position reached every
-// few thousand lines, under the lock taken for the signal check at the same moment.
 // The path as the interpreter's own wide text: a character the file system gave as an
 // undecodable byte stays the lone surrogate it became, which the plug-in refuses.
 std::wstring WidePath(const py::str& path_text) {
@@ -167,8 +154,12 @@ std::wstring WidePath(const py::str& path_text) {
 // No limit on the records: the import reads to the end of the file.
 constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
-py::dict ImportFile(const PluginLibrary& library, const py::str& path_text, py::object progress,
-                    Cancellation* cancel, unsigned chosen, std::int64_t record_limit) {
+// One import into columns. progress, if not None, is called with the position reached every
+// few thousand lines, under the lock taken for the signal check at the same moment. Only the
+// chosen columns (ColumnBit) are stored, and the import stops after record_limit records.
+py::dict ImportIntoColumns(const PluginLibrary& library, const py::str& path_text,
+                           py::object progress, Cancellation* cancel, unsigned chosen,
+                           std::int64_t record_limit) {
   const std::wstring path = WidePath(path_text);
 
   Columns columns;
@@ -434,7 +425,7 @@ PYBIND11_MODULE(_pellim, m) {
       .def_property_readonly("path", &PluginLibrary::path)
       .def("identity", &Identity)
       .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
-      .def("import_file", &ImportFile, py::arg("path"), py::arg("progress") = py::none(),
+      .def("import_file", &ImportIntoColumns, py::arg("path"), py::arg("progress") = py::none(),
            py::arg("cancel") = nullptr, py::arg("columns") = unsigned{kEveryColumn},
            py::arg("limit") = kNoLimit);
 

@@ -1,21 +1,18 @@
 #pragma once
-// Pellim.so, loaded the way the host application loads its plug-in: by file name at run time,
-// CreatePluginOblen found by name, one object made; the object is given back before the module
+// Pellim.so, loaded the way the host application loads its plug-in, through the host-side
+// layer: by its path at run time, one object made; the object is given back before the module
 // is unloaded. The package links none of the plug-in's code.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "abi/interfaces.h"
+#include "host/plugin_module.h"
 
 namespace pellim_python {
 
-// The module cannot be loaded or is not this plug-in.
-class ModuleError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The module cannot be loaded, is not this plug-in, or cannot make its object.
+using ModuleError = Host::ModuleError;
 
 struct PluginIdentity {
   std::wstring name;
@@ -27,21 +24,17 @@ struct PluginIdentity {
 
 class PluginLibrary {
  public:
-  explicit PluginLibrary(const std::string& path);
-  ~PluginLibrary();
-  PluginLibrary(const PluginLibrary&) = delete;
-  PluginLibrary& operator=(const PluginLibrary&) = delete;
+  explicit PluginLibrary(const std::string& path) : path_(path), loaded_(path) {}
 
   // The object is safe to share: imports on several threads at once take nothing of each
   // other's.
-  Plugin::IOblenBasedMIP& plugin() const { return *plugin_; }
+  Plugin::IOblenBasedMIP& plugin() const { return loaded_.plugin(); }
   const std::string& path() const { return path_; }
   PluginIdentity Identity() const;
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
-  Plugin::IOblenBasedMIP* plugin_ = nullptr;
+  Host::LoadedPlugin loaded_;
 };
 
 }  // namespace pellim_python

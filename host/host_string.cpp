@@ -1,10 +1,10 @@
-#include "cli/host_string.h"
+#include "host/host_string.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-namespace pellim_cli {
+namespace Host {
 
 #ifdef _WIN32
 
@@ -40,4 +40,4 @@ std::wstring HostString::Text() const {
 
 #endif
 
-}  // namespace pellim_cli
+}  // namespace Host

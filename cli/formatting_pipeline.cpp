@@ -1,4 +1,4 @@
-#include "cli/dump_stream.h"
+#include "cli/formatting_pipeline.h"
 
 #include <utility>
 
@@ -12,7 +12,7 @@ constexpr std::size_t kFlushSize = 256 * 1024;
 
 }  // namespace
 
-DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* out)
+FormattingPipeline::FormattingPipeline(RecordWriter& writer, NameEncoding encoding, std::FILE* out)
     : encoding_(encoding), out_(out), writer_(writer) {
   pending_.reserve(kFlushSize + 4096);
   writer_.Begin(pending_);
@@ -20,7 +20,7 @@ DumpStream::DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* o
   worker_ = std::thread([this] { Work(); });
 }
 
-DumpStream::~DumpStream() {
+FormattingPipeline::~FormattingPipeline() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -29,14 +29,14 @@ DumpStream::~DumpStream() {
   worker_.join();
 }
 
-void DumpStream::BeginFile(std::string_view file) {
+void FormattingPipeline::BeginFile(std::string_view file) {
   file_ = file;
   file_begun_ = false;
   unconvertible_line_.reset();
   records_written_ = 0;
 }
 
-void DumpStream::Start(std::int64_t size) {
+void FormattingPipeline::Start(std::int64_t size) {
   Item item;
   item.kind = Item::kBeginFile;
   item.file = file_;
@@ -45,7 +45,7 @@ void DumpStream::Start(std::int64_t size) {
   file_begun_ = true;
 }
 
-bool DumpStream::Take(Record& record) {
+bool FormattingPipeline::Take(Record& record) {
   if (!file_begun_) Start(0);
   // Names of ASCII letters and digits read the same in either encoding.
   unsigned char high_bits = 0;
@@ -66,7 +66,7 @@ bool DumpStream::Take(Record& record) {
   return !formatting_failed_;
 }
 
-void DumpStream::EndFile(bool show_if_empty) {
+void FormattingPipeline::EndFile(bool show_if_empty) {
   if (!file_begun_) Start(0);
   SendBlock();
   Item item;
@@ -77,7 +77,7 @@ void DumpStream::EndFile(bool show_if_empty) {
   std::fflush(out_);
 }
 
-void DumpStream::SendBlock() {
+void FormattingPipeline::SendBlock() {
   if (block_size_ == 0) return;
   Item item;
   item.kind = Item::kRecords;
@@ -105,7 +105,7 @@ void DumpStream::SendBlock() {
   changed_.notify_all();
 }
 
-void DumpStream::Send(Item item) {
+void FormattingPipeline::Send(Item item) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(item));
@@ -113,13 +113,13 @@ void DumpStream::Send(Item item) {
   changed_.notify_all();
 }
 
-void DumpStream::WaitUntilWritten() {
+void FormattingPipeline::WaitUntilWritten() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void DumpStream::Work() {
+void FormattingPipeline::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
@@ -163,7 +163,7 @@ void DumpStream::Work() {
   WritePending();
 }
 
-void DumpStream::WritePending() {
+void FormattingPipeline::WritePending() {
   if (pending_.empty()) return;
   std::fwrite(pending_.view().data(), 1, pending_.size(), out_);
   pending_.clear();

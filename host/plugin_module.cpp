@@ -1,26 +1,33 @@
-#include "cli/plugin_module.h"
+#include "host/plugin_module.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
 
 #include "abi/call_plugin.h"
-#include "cli/encoding.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <system_error>
 #endif
 
-namespace pellim_cli {
+namespace Host {
 
 namespace {
 
-using Factory = Plugin::IOblenBasedMIP* (*)();
-
 #ifdef _WIN32
 
-constexpr const wchar_t* kModuleName = L"Pellim.dll";
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return "(a path that cannot be shown)";
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
 
 std::string LastErrorText() {
   const DWORD error = GetLastError();
@@ -33,25 +40,43 @@ std::string LastErrorText() {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
     text.pop_back();
   }
-  std::string narrow = WideToUtf8(text).value_or("");
+  std::string narrow = Utf8(text);
   if (narrow.empty()) narrow = "system error " + std::to_string(error);
   return narrow;
 }
 
-#else
+void Unload(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-constexpr const char* kModuleName = "Pellim.so";
+#else
 
 std::string LastErrorText() {
   const char* text = dlerror();
   return text != nullptr ? text : "unknown error";
 }
 
+void Unload(void* handle) { dlclose(handle); }
+
 #endif
+
+std::string FactoryFailureText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an exception that is no std::exception";
+  }
+}
 
 }  // namespace
 
-std::filesystem::path PluginModule::DefaultPath() {
+#ifdef _WIN32
+const wchar_t kModuleFileName[] = L"Pellim.dll";
+#else
+const char kModuleFileName[] = "Pellim.so";
+#endif
+
+std::filesystem::path ProgramFolder() {
 #ifdef _WIN32
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -64,29 +89,28 @@ std::filesystem::path PluginModule::DefaultPath() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  return std::filesystem::path(buffer).parent_path() / kModuleName;
+  return std::filesystem::path(buffer).parent_path();
 #else
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) throw ModuleError("cannot find the program's own folder: " + error.message());
-  // Installed, the module lies in the library folder; in the build tree, beside the program.
-  const std::filesystem::path installed =
-      (program.parent_path() / PELLIM_MODULE_DIR_FROM_PROGRAM / kModuleName).lexically_normal();
-  if (std::filesystem::exists(installed, error)) return installed;
-  return program.parent_path() / kModuleName;
+  return program.parent_path();
 #endif
 }
+
+std::filesystem::path ModuleBesideProgram() { return ProgramFolder() / kModuleFileName; }
 
 PluginModule::PluginModule(const std::filesystem::path& path)
     : path_(std::filesystem::absolute(path)) {
 #ifdef _WIN32
-  // Its runtime DLLs lie beside the module, which need not be the program's folder.
+  // A full path with the altered search order: the runtime DLLs the module needs are found
+  // beside it, which need not be the program's folder.
   HMODULE module = LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     throw ModuleError("cannot load the plug-in " + DisplayPath(path) + ": " + LastErrorText());
   }
   handle_ = module;
-  auto factory = reinterpret_cast<Factory>(
+  factory_ = reinterpret_cast<Factory>(
       reinterpret_cast<void*>(GetProcAddress(module, "CreatePluginOblen")));
 #else
   // Local binding, as a host that loads several plug-ins must: their symbols stay apart.
@@ -94,37 +118,37 @@ PluginModule::PluginModule(const std::filesystem::path& path)
   if (handle_ == nullptr) {
     throw ModuleError("cannot load the plug-in " + DisplayPath(path) + ": " + LastErrorText());
   }
-  auto factory = reinterpret_cast<Factory>(dlsym(handle_, "CreatePluginOblen"));
+  factory_ = reinterpret_cast<Factory>(dlsym(handle_, "CreatePluginOblen"));
 #endif
-  if (factory == nullptr) {
-    const std::string message =
-        "the module " + DisplayPath(path) + " has no CreatePluginOblen: it is not this plug-in";
-#ifdef _WIN32
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-    throw ModuleError(message);
+  if (factory_ == nullptr) {
+    Unload(handle_);
+    throw ModuleError("the module " + DisplayPath(path) +
+                      " has no CreatePluginOblen: it is not this plug-in");
   }
-  plugin_ = Plugin::CallPlugin([&] { return factory(); });
 }
 
-PluginModule::~PluginModule() {
-  // Release destroys the object with the module's own code, so it must come before unloading.
-  plugin_->Release();
-#ifdef _WIN32
-  FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-  dlclose(handle_);
-#endif
+PluginModule::~PluginModule() { Unload(handle_); }
+
+Plugin::IOblenBasedMIP* PluginModule::NewObject() const {
+  Plugin::IOblenBasedMIP* object = nullptr;
+  try {
+    object = Plugin::CallPlugin([&] { return factory_(); });
+  } catch (...) {
+    throw ModuleError("the plug-in " + DisplayPath(path_) +
+                      " cannot make its object: " + FactoryFailureText());
+  }
+  if (object == nullptr) {
+    throw ModuleError("the plug-in " + DisplayPath(path_) + " made no object");
+  }
+  return object;
 }
 
 std::string DisplayPath(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return WideToUtf8(path.native()).value_or("(a path that cannot be shown)");
+  return Utf8(path.native());
 #else
   return path.native();
 #endif
 }
 
-}  // namespace pellim_cli
+}  // namespace Host

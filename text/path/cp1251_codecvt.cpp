@@ -1,6 +1,6 @@
 // The facet over the code page's table, which lives in codepage/ for every converter of ours.
 
-#include "text/cp1251_codecvt.h"
+#include "text/path/cp1251_codecvt.h"
 
 #include <type_traits>
 

@@ -1,4 +1,4 @@
-#include "cli/record_fields.h"
+#include "cli/field_texts.h"
 
 #include <bit>
 #include <cfloat>
@@ -192,7 +192,7 @@ std::string_view IntegerText(std::int64_t value, NumberBuffer& buffer) {
   return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 }
 
-void RecordFields::Fill(std::string_view file, const Record& record) {
+void FieldTexts::Fill(std::string_view file, const Record& record) {
   code_ = record.code;
   fields_[0] = file;
   fields_[1] = IntegerText(record.line, line_);

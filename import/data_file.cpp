@@ -1,4 +1,4 @@
-#include "import/text_file.h"
+#include "import/data_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+namespace Import {
 namespace {
 
 #ifdef _WIN32
@@ -94,7 +95,7 @@ bool IsDiskFile(std::FILE* file) {
 
 }  // namespace
 
-TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
+DataFile::DataFile(const std::wstring& path) : file_(OpenForReading(path)) {
   if (file_ == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot open the data file");
   }
@@ -103,16 +104,16 @@ TextFile::TextFile(const std::wstring& path) : file_(OpenForReading(path)) {
   size_known_ = IsDiskFile(file_);
 }
 
-void TextFile::Rewind() {
+void DataFile::Rewind() {
   if (std::fseek(file_, 0, SEEK_SET) != 0) {
     throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
                             "cannot read the data file");
   }
 }
 
-TextFile::~TextFile() { std::fclose(file_); }
+DataFile::~DataFile() { std::fclose(file_); }
 
-FileBytes TextFile::ReadAll() { return ReadStream(file_); }
+FileBytes DataFile::ReadAll() { return ReadStream(file_); }
 
 FileBytes::FileBytes(std::size_t size)
     : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {
@@ -182,3 +183,5 @@ FileBytes ReadStream(std::FILE* stream) {
   content.Shrink(filled);
   return content;
 }
+
+}  // namespace Import

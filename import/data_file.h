@@ -1,11 +1,16 @@
 #pragma once
-// The data file, opened by the host's wide path and read whole into one buffer.
+// The data file, opened by the host's wide path for reading in binary (import/text_mode.h turns
+// its bytes into text). A file on a disk is read through the import's own buffer
+// (import/text_pieces.h); only one whose size the system does not know, a pipe, is read whole,
+// into FileBytes.
 
 #include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace Import {
 
 // The bytes of a data file, in one buffer that is not zero-filled before it is read into: the
 // file's bytes overwrite it at once, and filling it first would cost a pass over its size.
@@ -27,15 +32,15 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
-class TextFile {
+class DataFile {
  public:
   // Opens path for reading in binary, leaving other processes free to read and write the
   // file meanwhile. Throws std::system_error with the platform's errno when it cannot be
   // opened.
-  explicit TextFile(const std::wstring& path);
-  ~TextFile();
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
+  explicit DataFile(const std::wstring& path);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
 
   // Every byte from the current position to the end: ReadStream on this file.
   FileBytes ReadAll();
@@ -59,3 +64,5 @@ class TextFile {
 // whole of it. Throws std::length_error when the file is larger than a string of this build
 // can hold.
 FileBytes ReadStream(std::FILE* stream);
+
+}  // namespace Import

@@ -1,11 +1,12 @@
 #pragma once
-// Host strings that the plug-in hands out: the caller owns them and frees them.
+// Host strings that the plug-in hands out: new on every call, owned by the caller, who frees
+// them.
 
 #include <string>
 
 #include "abi/interfaces.h"
 
-namespace pellim_cli {
+namespace Host {
 
 // Takes ownership of a host string and frees it at the end of the scope.
 class HostString {
@@ -23,4 +24,7 @@ class HostString {
   BSTR text_;
 };
 
-}  // namespace pellim_cli
+// The text of a host string, which is freed.
+inline std::wstring TakeHostString(BSTR text) { return HostString(text).Text(); }
+
+}  // namespace Host

@@ -1,9 +1,9 @@
 #pragma once
-// The output of `pellim dump` as it is made. Each record the sink hands on has its name brought
-// into the output's encoding at once (a name that cannot be converted stops the import there),
-// then joins a block; full blocks go to a second thread, which formats them through the writer
-// into a buffer and writes the buffer out whenever it fills. The import and the formatting so
-// take two processors between them, and at most kBlocksInFlight blocks are ever held.
+// The output of `pellim dump` as a two-thread pipeline. Each record the sink hands on has its name
+// brought into the output's encoding at once (a name that cannot be converted stops the import
+// there), then joins a block; full blocks go to a second thread, which formats them through the
+// writer into a buffer and writes the buffer out whenever it fills. The import and the formatting
+// so take two processors between them, and at most kBlocksInFlight blocks are ever held.
 //
 // Only whole records reach the output, so an import cut short, by an error or by Ctrl-C,
 // leaves the output ending on a whole record.
@@ -30,14 +30,14 @@ inline constexpr std::size_t kRecordsPerBlock = 2048;
 inline constexpr std::size_t kBlocksInFlight = 8;
 inline constexpr std::size_t kCacheLine = 64;
 
-class DumpStream final : public RecordConsumer {
+class FormattingPipeline final : public RecordConsumer {
  public:
   // Writes what goes before every file (the CSV header), and starts the formatting thread.
-  DumpStream(RecordWriter& writer, NameEncoding encoding, std::FILE* out);
+  FormattingPipeline(RecordWriter& writer, NameEncoding encoding, std::FILE* out);
   // Writes what is left and ends the thread.
-  ~DumpStream();
-  DumpStream(const DumpStream&) = delete;
-  DumpStream& operator=(const DumpStream&) = delete;
+  ~FormattingPipeline();
+  FormattingPipeline(const FormattingPipeline&) = delete;
+  FormattingPipeline& operator=(const FormattingPipeline&) = delete;
 
   // Before each file's import.
   void BeginFile(std::string_view file);

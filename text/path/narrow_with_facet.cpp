@@ -1,4 +1,4 @@
-#include "text/narrow_with_facet.h"
+#include "text/path/narrow_with_facet.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -22,11 +22,11 @@ std::string_view NumberText(double value, NumberBuffer& buffer);
 // An integer in decimal, in buffer.
 std::string_view IntegerText(std::int64_t value, NumberBuffer& buffer);
 
-class RecordFields {
+class FieldTexts {
  public:
-  RecordFields() = default;
-  RecordFields(const RecordFields&) = delete;  // the fields point into the buffers
-  RecordFields& operator=(const RecordFields&) = delete;
+  FieldTexts() = default;
+  FieldTexts(const FieldTexts&) = delete;  // the fields point into the buffers
+  FieldTexts& operator=(const FieldTexts&) = delete;
 
   // The fields of record, empty where it has none. They stay valid until the next Fill and
   // while file and record live.
