@@ -61,6 +61,7 @@ void BlockStream::HandOver() {
   block->records = sink_.records() - handed_over_;
   handed_over_ = sink_.records();
   columns_ = Columns{};
+  if (chosen_ & kNameColumn) NumberNames(*block);
   {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || stop_.load(); });
@@ -71,6 +72,25 @@ void BlockStream::HandOver() {
   changed_.notify_all();
   columns_.reserve(static_cast<std::size_t>(block_records_), chosen_);
   if (chosen_ & kNameColumn) columns_.name_key.reserve(static_cast<std::size_t>(block_records_));
+}
+
+void BlockStream::NumberNames(Block& block) {
+  Columns& columns = block.columns;
+  const std::size_t count = columns.name_key.size();
+  block.names.Reserve(count);
+  block.name_ids.reserve(count);
+  const std::uint64_t* keys = columns.name_key.data();
+  // The table's slots lie far apart: asking for a slot some records ahead lets the misses
+  // overlap, as the names' worker of a whole import does.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && keys[i + kAhead] >> 56 != 0) block.names.Prefetch(keys[i + kAhead]);
+    const std::uint64_t key = keys[i];
+    block.name_ids.push_back(key >> 56 != 0 ? block.names.FindPacked(key)
+                                            : block.names.FindLong(columns.long_names[key]));
+  }
+  columns.name_key = Column<std::uint64_t>{};
+  columns.long_names.clear();
 }
 
 BlockStream::Next BlockStream::Take(std::chrono::milliseconds wait, std::unique_ptr<Block>& block) {

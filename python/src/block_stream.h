@@ -17,6 +17,7 @@
 
 #include "abi/interfaces.h"
 #include "python/src/columnar_sink.h"
+#include "python/src/name_table.h"
 
 namespace pellim_python {
 
@@ -24,6 +25,10 @@ class BlockStream {
  public:
   struct Block {
     Columns columns;
+    // With the name column: the block's distinct names, and each record's number among them,
+    // found on the import's thread so that the reader only makes each distinct name a string.
+    NameTable names;
+    Column<std::int32_t> name_ids;
     std::int64_t records = 0;
     std::int64_t position = 0;  // how far into the file the import was when the block filled
   };
@@ -53,6 +58,7 @@ class BlockStream {
 
   void Run();
   void HandOver();  // on the import's thread
+  static void NumberNames(Block& block);
 
   Plugin::IOblenBasedMIP& plugin_;
   const std::wstring path_;

@@ -22,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -287,35 +286,19 @@ py::array TakeNames(const py::list& parts) {
   return column;
 }
 
-// The name column of a block read in parts: each record's packed name decoded, one string for
-// each distinct name of the block, however many records carry it.
-py::array BlockNames(const Columns& columns) {
-  const std::size_t count = columns.name_key.size();
-  // numpy fills a new array of objects with null references; each is overwritten with a
-  // reference of its own, and one not yet written is passed over when the array goes.
+// The name column of a block read in parts: each of the block's distinct names made a string
+// once, and every record given a reference to its own.
+py::array BlockNames(const NameTable& names, const Column<std::int32_t>& ids) {
+  const std::size_t count = ids.size();
+  py::list decoded;
+  DecodeNames(names, 0, names.size(), decoded);
+  // numpy fills a new array of objects with null references, which are overwritten here.
   py::array column(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(count)});
   auto** out = static_cast<PyObject**>(column.mutable_data());
-  std::unordered_map<std::uint64_t, PyObject*> seen;  // references held by the column
-  const std::uint64_t* keys = columns.name_key.data();
-  auto decode = [](std::string_view name) {
-    PyObject* decoded = DecodeName(name);
-    return decoded != nullptr ? decoded : Py_NewRef(Py_None);
-  };
+  PyObject** const strings = count > 0 ? &PyList_GET_ITEM(decoded.ptr(), 0) : nullptr;
+  const std::int32_t* id = ids.data();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t key = keys[i];
-    if (key >> 56 == 0) {  // a long name, by its index
-      out[i] = decode(columns.long_names[static_cast<std::size_t>(key)]);
-      continue;
-    }
-    const auto [found, added] = seen.try_emplace(key, nullptr);
-    if (!added) {
-      out[i] = Py_NewRef(found->second);
-      continue;
-    }
-    char bytes[NameTable::kLongestPacked];
-    const std::size_t length = (key >> 56) - 1;
-    for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<char>(key >> (8 * k));
-    out[i] = found->second = decode(std::string_view(bytes, length));
+    out[i] = Py_NewRef(strings[id[i]]);
   }
   return column;
 }
@@ -357,7 +340,7 @@ class PartsReader {
     }
     py::dict result;
     StoreColumns(block->columns, chosen_, result);
-    if (chosen_ & kNameColumn) result["name_column"] = BlockNames(block->columns);
+    if (chosen_ & kNameColumn) result["name_column"] = BlockNames(block->names, block->name_ids);
     result["records"] = block->records;
     result["position"] = block->position;
     return result;
