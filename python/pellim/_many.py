@@ -26,7 +26,8 @@ def check_workers(workers, files):
     return workers
 
 
-def import_files(files, workers, progress, on_error, columns=_frame.COLUMNS, check=True):
+def import_files(files, workers, progress, on_error, columns=_frame.COLUMNS, check=True,
+                 compression="infer"):
     """The results of the files' imports, in the files' order. The plug-in object is shared:
     its imports take nothing of each other's, and each runs without Python's lock. A failure
     with on_error="raise" (or Ctrl-C) stops the imports still running at their next line."""
@@ -36,7 +37,7 @@ def import_files(files, workers, progress, on_error, columns=_frame.COLUMNS, che
 
         def one(index):
             advance = bar.callback()
-            with _source.opened(files[index], None) as source:
+            with _source.opened(files[index], compression) as source:
                 # Each file's failure is settled below, in the files' order.
                 result = _reader.import_file(source, on_error, advance, cancel, columns,
                                              check=check, settle=False)
@@ -64,7 +65,7 @@ def import_files(files, workers, progress, on_error, columns=_frame.COLUMNS, che
 
 def read_many(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
               *, columns: Optional[Sequence[str]] = None, workers: Optional[int] = None,
-              check: bool = True, progress: bool = False,
+              compression: Optional[str] = "infer", check: bool = True, progress: bool = False,
               on_error: str = "raise") -> "pandas.DataFrame":  # noqa: F821
     """Read many data files into one DataFrame, with a leading categorical ``file`` column.
 
@@ -73,7 +74,7 @@ def read_many(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.Path
     paths : a glob pattern ("data/*.L", "data/**/*.L"), a path, or an iterable of paths
         The files in the order given, a pattern's matches sorted by name; ``**`` matches any
         number of folders, ``~`` is expanded.
-    columns, check, progress, on_error
+    columns, compression, check, progress, on_error
         As for read(); the bar counts the bytes of all files. With on_error="keep" every file
         that fails gives what it read before its failure and one PartialReadWarning.
     workers : int, optional
@@ -86,11 +87,12 @@ def read_many(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.Path
     >>> df.groupby("file").size()
     """
     chosen = _frame.check_columns(columns)
+    _source.check_compression(compression)
     _reader.check_flag("check", check)
     _errors.check_on_error(on_error)
     files = _paths.expand(paths)
     count = check_workers(workers, files)
-    results = import_files(files, count, progress, on_error, chosen, check)
+    results = import_files(files, count, progress, on_error, chosen, check, compression)
     return frame_of_files(files, results, chosen)
 
 

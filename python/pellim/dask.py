@@ -23,18 +23,19 @@ import dask.dataframe as dd
 from . import _errors, _frame, _many, _paths, _reader, _source
 
 
-def _read_partition(path, files, columns, check):
-    with _source.opened(path, None) as source:
+def _read_partition(path, files, columns, compression, check):
+    with _source.opened(path, compression) as source:
         result = _reader.import_file(source, "raise", columns=columns, check=check)
     return _many.frame_of_files([path], [result], columns, categories=files)
 
 
 def read(paths_or_glob: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
-         *, columns: Optional[Sequence[str]] = None, check: bool = True,
-         on_error: str = "raise") -> "dd.DataFrame":
+         *, columns: Optional[Sequence[str]] = None, compression: Optional[str] = "infer",
+         check: bool = True, on_error: str = "raise") -> "dd.DataFrame":
     """A dask DataFrame of the files, one partition a file, built with
     dask.dataframe.from_map: the columns of pellim.read_many (``file`` first, categorical
     over all the files, each an absolute path), computed where the partitions are.
+    ``columns``, ``compression`` and ``check`` are as for pellim.read.
 
     ``on_error`` takes "raise" only: a failing file raises its exception on the client when
     the result is computed. "keep" is refused, because a PartialReadWarning would be given on
@@ -44,6 +45,7 @@ def read(paths_or_glob: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.P
     >>> pellim.dask.read("data/*.L").compute()
     """
     chosen = _frame.check_columns(columns)
+    _source.check_compression(compression)
     _reader.check_flag("check", check)
     _errors.check_on_error(on_error)
     if on_error != "raise":
@@ -52,5 +54,6 @@ def read(paths_or_glob: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.P
                          'files with pellim.read_many(..., on_error="keep")')
     files = [os.path.abspath(path) for path in _paths.expand(paths_or_glob)]
     meta = _many.frame_of_files([], [], chosen, categories=files)
-    return dd.from_map(_read_partition, files, files=files, columns=chosen, check=check,
+    return dd.from_map(_read_partition, files, files=files, columns=chosen,
+                       compression=compression, check=check,
                        meta=meta, enforce_metadata=False, label="pellim-read")
