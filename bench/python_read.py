@@ -181,10 +181,11 @@ def main():
     print(f"peak memory of pellim.read: {peak / MB:.0f} MiB; the file {big_mb:.0f} MiB + 2 x the "
           f"frame's {frame_bytes / MB:.0f} MiB = {limit / MB:.0f} MiB: "
           f"{'met' if peak <= limit else 'NOT met'} ({peak / limit:.2f} of the limit)")
+    parts_met = "met" if parts_peak <= 128 * MB else "NOT met"
     print(f"peak memory of pellim.read in parts of 100,000 records, keeping none: "
-          f"{parts_peak / MB:.0f} MiB: <= 128 MiB: {'met' if parts_peak <= 128 * MB else 'NOT met'}")
-    print(f"peak memory of pellim.read, columns=[\"code\", \"value\"]: {columns_peak / MB:.0f} MiB, "
-          f"{columns_peak / peak:.2f} of read's: <= 0.5: "
+          f"{parts_peak / MB:.0f} MiB: <= 128 MiB: {parts_met}")
+    print(f"peak memory of pellim.read, columns=[\"code\", \"value\"]: "
+          f"{columns_peak / MB:.0f} MiB, {columns_peak / peak:.2f} of read's: <= 0.5: "
           f"{'met' if columns_peak <= 0.5 * peak else 'NOT met'}")
 
 

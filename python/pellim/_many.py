@@ -4,12 +4,15 @@ from __future__ import annotations
 
 import concurrent.futures
 import os
-from typing import Iterable, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Iterable, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _errors, _frame, _paths, _pellim, _reader, _source
 from ._progress import Progress
+
+if TYPE_CHECKING:
+    import pandas
 
 # The default pool: more threads than this gain little, as the files' reading and the
 # interpreter's lock for the names come to bound it.
@@ -66,7 +69,7 @@ def import_files(files, workers, progress, on_error, columns=_frame.COLUMNS, che
 def read_many(paths: Union[str, "os.PathLike[str]", Iterable[Union[str, "os.PathLike[str]"]]],
               *, columns: Optional[Sequence[str]] = None, workers: Optional[int] = None,
               compression: Optional[str] = "infer", check: bool = True, progress: bool = False,
-              on_error: str = "raise") -> "pandas.DataFrame":  # noqa: F821
+              on_error: str = "raise") -> "pandas.DataFrame":
     """Read many data files into one DataFrame, with a leading categorical ``file`` column.
 
     Parameters

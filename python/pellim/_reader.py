@@ -3,14 +3,17 @@
 from __future__ import annotations
 
 import contextlib
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Dict, Iterator, Optional, Sequence, Union
 
 import numpy as np
 
-from . import _errors, _frame, _paths, _pellim, _plugin, _source
+from . import _errors, _frame, _pellim, _plugin, _source
 from ._parts import PartsReader
 from ._progress import Progress
 from ._source import PathOrBuffer
+
+if TYPE_CHECKING:
+    import pandas
 
 
 def check_limit(name: str, value, least: int) -> Optional[int]:
@@ -108,7 +111,7 @@ def _read(path, columns, chunksize, nrows, compression, check, progress, on_erro
 def read(path: PathOrBuffer, *, columns: Optional[Sequence[str]] = None,
          chunksize: Optional[int] = None, nrows: Optional[int] = None,
          compression: Optional[str] = "infer", check: bool = True, progress: bool = False,
-         on_error: str = "raise") -> Union["pandas.DataFrame", PartsReader]:  # noqa: F821
+         on_error: str = "raise") -> Union["pandas.DataFrame", PartsReader]:
     """Read a data file into a DataFrame, one row a record, in file order.
 
     Parameters

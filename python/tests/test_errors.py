@@ -2,7 +2,6 @@
 and, for data, the line; nothing is half-returned unless on_error="keep" asks for it."""
 
 import errno
-import os
 import warnings
 
 import pytest

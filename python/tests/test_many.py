@@ -77,5 +77,5 @@ def test_compressed_files_among_plain_ones(many_files, tmp_path):
     packed = tmp_path / "packed.L.gz"
     packed.write_bytes(gzip.compress(open(many_files[2], "rb").read()))
     df = pellim.read_many([many_files[1], str(packed)])
-    pd.testing.assert_frame_equal(df.drop(columns="file"),
-                                  loop_of_read([many_files[1], many_files[2]]).drop(columns="file"))
+    expected = loop_of_read([many_files[1], many_files[2]])
+    pd.testing.assert_frame_equal(df.drop(columns="file"), expected.drop(columns="file"))

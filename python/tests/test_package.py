@@ -5,7 +5,6 @@ import os
 import pydoc
 import re
 import subprocess
-import sys
 
 import pytest
 

@@ -3,7 +3,6 @@ import; columns stores only the chosen columns. Leaving a loop early, an excepti
 Ctrl-C ends the import and leaves no thread behind."""
 
 import os
-import signal
 import subprocess
 import sys
 import textwrap

@@ -1,7 +1,6 @@
 """read and read_arrays give, value for value, the records pellim dump gives for every sample
 and test data file; and the frame has the documented columns and types."""
 
-import math
 import os
 import pathlib
 import warnings

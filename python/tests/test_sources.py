@@ -118,15 +118,21 @@ def zip_of(members):
     return write
 
 
-#   what is wrong                 file     how it is written                      exception
+def damaged_gzip(path, data):
+    path.write_bytes(b"\x1f\x8b" + b"\0" * 40)
+
+
+def gzip_cut_short(path, data):
+    path.write_bytes(gzip.compress(open(data, "rb").read())[:1000])
+
+
+#   what is wrong                 file       how it is written   exception
 BAD_COMPRESSED = [
-    ("a zip of two files",        "bad.zip", zip_of(2),                              ValueError),
-    ("a zip of none",             "bad.zip", zip_of(0),                              ValueError),
-    ("a damaged gzip file",       "bad.gz",  lambda p, d: p.write_bytes(b"\x1f\x8b" + b"\0" * 40),
-     OSError),
-    ("a gzip file cut short",     "bad.gz",
-     lambda p, d: p.write_bytes(gzip.compress(open(d, "rb").read())[:1000]),     OSError),
-    ("a missing file",            "bad.gz",  lambda p, d: None,                      FileNotFoundError),
+    ("a zip of two files",        "bad.zip", zip_of(2),          ValueError),
+    ("a zip of none",             "bad.zip", zip_of(0),          ValueError),
+    ("a damaged gzip file",       "bad.gz",  damaged_gzip,       OSError),
+    ("a gzip file cut short",     "bad.gz",  gzip_cut_short,     OSError),
+    ("a missing file",            "bad.gz",  lambda p, d: None,  FileNotFoundError),
 ]
 
 
