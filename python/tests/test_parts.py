@@ -6,6 +6,7 @@ import os
 import subprocess
 import sys
 import textwrap
+import time
 import warnings
 
 import numpy as np
@@ -22,6 +23,15 @@ SHORT_LINE = str(SOURCE_DIR / "examples" / "short-line.M")
 def threads():
     """The process's threads, Python's or not (the import's thread is not)."""
     return len(os.listdir("/proc/self/task"))
+
+
+def threads_settled(expected):
+    """The threads once a joined thread has left the system's list too: a join returns as the
+    thread ends, a moment before the kernel removes it."""
+    deadline = time.monotonic() + 5
+    while threads() != expected and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return threads()
 
 
 @pytest.fixture(scope="module")
@@ -115,11 +125,11 @@ def test_leaving_early_ends_the_import(large, how):
     else:
         next(parts)
         del parts
-    assert threads() == before
+    assert threads_settled(before) == before
 
 
 CTRL_C_CHILD = textwrap.dedent("""
-    import os, signal, sys
+    import os, signal, sys, time
     import pandas, pellim
     def threads():
         return len(os.listdir("/proc/self/task"))
@@ -132,6 +142,11 @@ CTRL_C_CHILD = textwrap.dedent("""
             if taken == 3:
                 os.kill(os.getpid(), signal.SIGINT)
     except KeyboardInterrupt:
+        # A joined thread leaves the system's list a moment after its join.
+        for _ in range(500):
+            if threads() == before:
+                break
+            time.sleep(0.01)
         print("interrupted after", taken, "threads", threads() - before)
 """)
 
