@@ -3,6 +3,12 @@
 # Generator expressions keep these flags away from windres, which compiles the version record.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
                     $<$<COMPILE_LANGUAGE:CXX>:-Wpedantic>)
+# What ships names neither the source nor the build folder: __FILE__ in assertions and the
+# debugging information say build/... and paths relative to the source root instead. The build
+# folder is mapped first in GCC's eyes (it checks the last map given first), as it lies inside
+# the source folder in every preset.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+                    $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/>)
 if(PELLIM_WERROR)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror>)
 endif()

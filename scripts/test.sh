@@ -2,16 +2,20 @@
 # Builds every configuration of the tree and runs every test:
 #   linux        native build: unit tests, the module through dlopen, the command-line host,
 #                the Python package's pytest suite (Debian's /usr/bin/python3), the release
-#                and the wheel, then the host and the fault tables under valgrind memcheck
+#                (lintian on the .deb, no build path in any module, the notices) and the
+#                wheel, then the host and the fault tables under valgrind memcheck
 #   linux-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   linux-tsan   the same under ThreadSanitizer (reference counting from many threads)
-#   mingw32      Pellim.dll and the same tests for Windows, run under Wine, plus the
+#   mingw32      Pellim.dll and the same tests for Windows (the zip's licences and notices
+#                among them), run under Wine, plus the
 #                binary-interface host that calls the DLL through raw table slots and
 #                the test host built for the platform's own C++ ABI (clang, lld-link)
 #   bench, fuzz  built, and each fuzzer run briefly from its corpus
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+# Everything the tests need beyond scripts/run.sh's few packages: the Python stack, Wine and
+# MinGW, clang, GoogleTest, valgrind, help2man and lintian.
 bash scripts/install-deps.sh all
 
 # ParseNumber is tested under a host locale whose decimal point is ','; make one if we may.

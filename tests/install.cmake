@@ -15,20 +15,33 @@ set(release_files
     ${CMAKE_INSTALL_INCLUDEDIR}/pellim/platform/sys_alloc_string.h
     ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/host-authors.md)
 if(WIN32)
+  list(APPEND release_files LICENSE NOTICE licenses/GCC-runtime-library-exception-3.1.txt
+       licenses/GPL-3.txt licenses/mingw-w64-runtime.txt licenses/winpthreads.txt)
   list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/Pellim.dll ${CMAKE_INSTALL_BINDIR}/PellimCore.dll
        ${CMAKE_INSTALL_BINDIR}/PellimCoreSharedLibgcc.dll ${CMAKE_INSTALL_BINDIR}/libgcc_s_dw2-1.dll
        ${CMAKE_INSTALL_BINDIR}/libwinpthread-1.dll ${CMAKE_INSTALL_BINDIR}/pellim.exe)
-  set(installed_module ${CMAKE_INSTALL_BINDIR}/Pellim.dll)
+  set(installed_module ${PELLIM_INSTALL_MODULEDIR}/Pellim.dll)
   # Hosts in folders of their own that load the installed plug-in from bin/ (tests/loading/).
   set(loading_hosts $<TARGET_FILE:loading_test>|$<TARGET_FILE:loading_static_host_test>)
   set(packages Pellim-${PROJECT_VERSION}-win32.zip)
 else()
-  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${CMAKE_INSTALL_LIBDIR}/Pellim.so
+  list(APPEND release_files ${CMAKE_INSTALL_BINDIR}/pellim ${PELLIM_INSTALL_MODULEDIR}/Pellim.so
+       ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/copyright
+       ${CMAKE_INSTALL_DATAROOTDIR}/doc/pellim/changelog.gz ${PELLIM_MANPAGE}
        ${PELLIM_PYTHON_RELEASE_FILES})
-  set(installed_module ${CMAKE_INSTALL_LIBDIR}/Pellim.so)
+  set(installed_module ${PELLIM_INSTALL_MODULEDIR}/Pellim.so)
   set(packages Pellim-${PROJECT_VERSION}-Linux.tar.gz pellim_${PROJECT_VERSION}_*.deb)
 endif()
 string(REPLACE ";" "|" release_files "${release_files}")
+find_program(PELLIM_STRINGS strings REQUIRED)
+# The sanitizers keep the source files' full names in tables of their own, for their reports,
+# which the prefix maps do not reach; a sanitizer build is for finding faults, never a release,
+# so only the other builds are held to naming no folder of the build.
+if(PELLIM_SANITIZE)
+  set(check_build_paths OFF)
+else()
+  set(check_build_paths ON)
+endif()
 string(REPLACE ";" "|" packages "${packages}")
 
 add_test(NAME install_tree
@@ -39,14 +52,16 @@ add_test(NAME install_tree
                  -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DCOMPILER=${CMAKE_CXX_COMPILER}
                  -DINCLUDE_DIR=${CMAKE_INSTALL_INCLUDEDIR} "-DLOADING_HOSTS=${loading_hosts}"
                  -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND} -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR}
-                 -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python
+                 -DBUILT_PYTHON_DIR=${CMAKE_BINARY_DIR}/python -DSTRINGS=${PELLIM_STRINGS}
+                 -DCHECK_BUILD_PATHS=${check_build_paths}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_tree_check.cmake)
 add_test(NAME install_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
                  -DOUT_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-package -DFILES=${release_files}
                  -DPACKAGES=${packages} -DPYTHON=${PELLIM_PYTHON_EXECUTABLE_FOUND}
                  -DPYTHON_DIR=${PELLIM_INSTALL_PYTHONDIR} -DMODULE=${installed_module}
-                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTRINGS=${PELLIM_STRINGS}
+                 -DCHECK_BUILD_PATHS=${check_build_paths}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install_package_check.cmake)
 set_tests_properties(install_tree install_package PROPERTIES LABELS install)
 

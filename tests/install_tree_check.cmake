@@ -11,6 +11,9 @@
 #                  module's folder by a plain LoadLibraryW, '|'-separated
 #   PYTHON         the Python the package is for, when the build has it; PYTHON_DIR the
 #                  package's folder relative to PREFIX; BUILT_PYTHON_DIR the build tree's
+#   STRINGS        binutils' strings, to look for the build's folders in the installed modules,
+#                  when CHECK_BUILD_PATHS is on
+include(${CMAKE_CURRENT_LIST_DIR}/release_checks.cmake)
 set(failures "")
 
 file(REMOVE_RECURSE "${PREFIX}")
@@ -31,6 +34,12 @@ if(NOT installed STREQUAL expected)
   list(REMOVE_ITEM missing ${installed})
   string(APPEND failures "the installed folder differs from a release:\n"
          "  not in a release: ${extra}\n  missing: ${missing}\n")
+endif()
+
+# The modules are installed as built, debugging information and all, and still name neither the
+# source folder nor the build folder.
+if(CHECK_BUILD_PATHS)
+  check_no_build_paths("${PREFIX}" "${STRINGS}" "${SOURCE_DIR}" "${BUILD_DIR}")
 endif()
 
 # The installed program, run from the installed folder, writes what the built one writes; only
@@ -105,7 +114,7 @@ foreach(host ${loading_hosts})
 endforeach()
 # The installed Python package, from the prefix's site folder, loads the installed Pellim.so
 # and reads what the build tree's package reads; and /usr/bin/python3 looks in that site folder
-# under /usr (the .deb) and /usr/local (cmake --install's default prefix) alike.
+# under /usr, where the .deb puts it.
 if(PYTHON)
   get_filename_component(site "${PYTHON_DIR}" DIRECTORY)
   foreach(which built installed)
@@ -132,11 +141,10 @@ if(PYTHON)
   if(NOT read_installed STREQUAL read_built OR read_built STREQUAL "")
     string(APPEND failures "the installed package reads otherwise:\n${py_installed}--- built:\n${py_built}")
   endif()
-  execute_process(COMMAND "${PYTHON}" -c
-                          "import sys; print('/usr/${site}' in sys.path, '/usr/local/${site}' in sys.path)"
+  execute_process(COMMAND "${PYTHON}" -c "import sys; print('/usr/${site}' in sys.path)"
                   OUTPUT_VARIABLE searched OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT searched STREQUAL "True True")
-    string(APPEND failures "${PYTHON} does not search /usr/${site} and /usr/local/${site}: ${searched}\n")
+  if(NOT searched STREQUAL "True")
+    string(APPEND failures "${PYTHON} does not search /usr/${site}: ${searched}\n")
   endif()
 endif()
 
