@@ -35,11 +35,24 @@ def test_the_package_carries_its_type_hints():
         assert "return" in function.__annotations__, function
 
 
-def test_read_many_has_at_most_eight_workers_by_default():
-    from pellim import _many
+def test_read_many_has_at_most_eight_workers_by_default(monkeypatch):
+    import concurrent.futures
 
-    assert _many.check_workers(None, ["x"] * 100) == min(os.cpu_count() or 1, 8)
-    assert _many.check_workers(None, ["x"] * 3) == min(os.cpu_count() or 1, 3)
+    pools = []
+
+    class RecordingPool(concurrent.futures.ThreadPoolExecutor):
+        def __init__(self, max_workers=None, **options):
+            pools.append(max_workers)
+            super().__init__(max_workers=max_workers, **options)
+
+    sample = str(SOURCE_DIR / "examples" / "sample.M")
+    monkeypatch.setattr(concurrent.futures, "ThreadPoolExecutor", RecordingPool)
+    monkeypatch.setattr(os, "cpu_count", lambda: 64)
+    assert len(pellim.read_many([sample] * 20)) == 20 * 7
+    assert len(pellim.read_many([sample] * 3)) == 3 * 7
+    monkeypatch.setattr(os, "cpu_count", lambda: 2)
+    assert len(pellim.read_many([sample] * 20)) == 20 * 7
+    assert pools == [8, 3, 2]
 
 
 def test_read_many_takes_a_recursive_glob(tmp_path):
