@@ -35,8 +35,14 @@ class PartsReader:
         self._stack = contextlib.ExitStack()
         try:
             self._source = self._stack.enter_context(_source.opened(path, compression))
-            if check:
-                _reader.refuse_if_not_of_format(self._source)
+            refused_at = _reader.format_refusal(self._source) if check else None
+            if refused_at is not None:
+                # As read() without parts: raised, or with on_error="keep" warned of, and no
+                # part follows.
+                _errors.settle(self._source.shown, {"error": ("not_of_format", refused_at)},
+                               on_error, stacklevel=5)
+                self.close()
+                return
             self._size = _source.size_of(self._source.path)
             bar = self._stack.enter_context(Progress(progress, self._size))
             self._advance = bar.callback()

@@ -49,12 +49,6 @@ def format_refusal(source: _source.Source) -> Optional[int]:
     return 2 if plugin.check_format(first, first) else 1
 
 
-def refuse_if_not_of_format(source: _source.Source) -> None:
-    line = format_refusal(source)
-    if line is not None:
-        raise _errors.exception_for(source.shown, ("not_of_format", line))
-
-
 @contextlib.contextmanager
 def named_memory_error(shown: str) -> Iterator[None]:
     try:

@@ -63,6 +63,20 @@ def test_array_parts_concatenate_to_the_whole_read(data):
         np.testing.assert_array_equal(np.concatenate([p[column] for p in parts]), values)
 
 
+def test_a_file_not_of_the_format_is_refused_or_gives_no_part(tmp_path):
+    other = tmp_path / "notes.txt"
+    other.write_bytes(b"notes\nM  A          1\n")
+    with pytest.raises(pellim.FormatError) as raised:
+        pellim.read(other, chunksize=5)
+    assert raised.value.line == 1
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        assert list(pellim.read(other, chunksize=5, on_error="keep")) == []
+    assert [type(w.message) for w in caught] == [pellim.PartialReadWarning]
+    assert caught[0].filename == __file__
+    assert [len(p) for p in pellim.read(other, chunksize=5, check=False)] == [1]
+
+
 def test_an_empty_file_gives_no_part(tmp_path):
     empty = tmp_path / "empty.L"
     empty.write_bytes(b"")
