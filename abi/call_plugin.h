@@ -26,13 +26,14 @@
 #include <type_traits>
 #include <utility>
 
+// Valid C++11: the hosts that include it may be built in that standard.
+
 #include "seh_guard.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 #include "platform/atl_exception.h"
@@ -169,25 +170,54 @@ inline EXCEPTION_DISPOSITION __cdecl TakePluginException(EXCEPTION_RECORD* recor
 }  // namespace Detail
 #endif
 
-template <class Call>
-std::invoke_result_t<Call&> CallPlugin(Call&& call) {
 #ifdef PELLIM_MSVC_EXCEPTIONS
-  using Result = std::invoke_result_t<Call&>;
-  static_assert(!std::is_reference_v<Result>, "the plug-in's operations return values");
-  Detail::PluginFailure failure;
-  std::exception_ptr error;
-  if constexpr (std::is_void_v<Result>) {
-    const Seh::Status status = Seh::RunGuarded(call, &Detail::TakePluginException, &failure, error);
-    if (status == Seh::kGccException) std::rethrow_exception(std::move(error));
-    if (status == Seh::kTaken) Detail::ThrowAsGcc(failure);
-  } else {
-    std::optional<Result> result;
-    auto keep = [&] { result.emplace(call()); };
-    const Seh::Status status = Seh::RunGuarded(keep, &Detail::TakePluginException, &failure, error);
-    if (status == Seh::kGccException) std::rethrow_exception(std::move(error));
-    if (status == Seh::kTaken) Detail::ThrowAsGcc(failure);
-    return std::move(*result);
+namespace Detail {
+
+// The guarded call for each kind of result: a value is kept in storage of this frame until the
+// guard has returned, as the call's frames are gone by then.
+template <class Result>
+struct GuardedCallOf {
+  static_assert(!std::is_reference<Result>::value, "the plug-in's operations return values");
+
+  template <class Call>
+  static Result Run(Call& call) {
+    struct Kept {
+      alignas(Result) unsigned char storage[sizeof(Result)];
+      Result* value;
+      ~Kept() {
+        if (value != nullptr) value->~Result();
+      }
+    } kept;
+    kept.value = nullptr;
+    auto keep = [&] { kept.value = ::new (static_cast<void*>(kept.storage)) Result(call()); };
+    PluginFailure failure;
+    std::exception_ptr error;
+    const Seh::Status status = Seh::RunGuarded(keep, &TakePluginException, &failure, error);
+    if (status == Seh::kGccException) std::rethrow_exception(error);
+    if (status == Seh::kTaken) ThrowAsGcc(failure);
+    return std::move(*kept.value);
   }
+};
+
+template <>
+struct GuardedCallOf<void> {
+  template <class Call>
+  static void Run(Call& call) {
+    PluginFailure failure;
+    std::exception_ptr error;
+    const Seh::Status status = Seh::RunGuarded(call, &TakePluginException, &failure, error);
+    if (status == Seh::kGccException) std::rethrow_exception(error);
+    if (status == Seh::kTaken) ThrowAsGcc(failure);
+  }
+};
+
+}  // namespace Detail
+#endif
+
+template <class Call>
+auto CallPlugin(Call&& call) -> decltype(call()) {
+#ifdef PELLIM_MSVC_EXCEPTIONS
+  return Detail::GuardedCallOf<decltype(call())>::Run(call);
 #else
   return std::forward<Call>(call)();
 #endif

@@ -78,4 +78,16 @@ struct IOblenBasedMIP : IFileImportPlugin {
 }  // namespace Plugin
 
 // The factory a host finds by name; it returns a new object holding one reference for the caller.
+// It throws when it fails: std::bad_alloc without memory, std::runtime_error when Pellim.dll
+// cannot load its core.
 extern "C" Plugin::IOblenBasedMIP* CreatePluginOblen();
+
+namespace Plugin {
+
+// The factory's type, for the pointer GetProcAddress gives. It has C++ linkage on purpose:
+// under the platform compiler's /EHsc an extern "C" function is assumed never to throw, so a
+// try around a call through a pointer of C linkage may be dropped as dead code, while
+// CreatePluginOblen does throw. Call it through this type.
+typedef IOblenBasedMIP* (*CreatePluginOblenFunction)();
+
+}  // namespace Plugin

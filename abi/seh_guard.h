@@ -16,14 +16,15 @@
 // resuming must bring back EBX, ESI and EDI, which a longjmp-style resume does not and which
 // RtlUnwind may change.
 
-#include "msvc_exceptions.h"
+#include "msvc_exception_records.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 
 #include <cstdint>
 #include <exception>
 
-namespace Plugin::Seh {
+namespace Plugin {
+namespace Seh {
 
 enum Status : std::uint32_t { kReturned = 0, kGccException = 1, kTaken = 2 };
 
@@ -135,6 +136,7 @@ Status RunGuarded(Call& call, Handler handler, void* capture, std::exception_ptr
       pellim_seh_guarded_call(&GuardedCall<Call>::Run, &guarded, handler, capture));
 }
 
-}  // namespace Plugin::Seh
+}  // namespace Seh
+}  // namespace Plugin
 
 #endif

@@ -1,17 +1,40 @@
 # Warnings, sanitizers and the Windows runtime linkage, for every target of the tree.
 
-# Generator expressions keep these flags away from windres, which compiles the version record.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
-                    $<$<COMPILE_LANGUAGE:CXX>:-Wpedantic>)
+# The warnings are a target's usage requirement, so that they reach our code and no one else's
+# (GoogleTest's, say): pellim_warnings, linked by every target of the tree at the end of the
+# top-level CMakeLists.txt (pellim_warn_every_target). Generator expressions keep these flags
+# away from windres, which compiles the version record.
+add_library(pellim_warnings INTERFACE)
+target_compile_options(pellim_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall> $<$<COMPILE_LANGUAGE:CXX>:-Wextra>
+  $<$<COMPILE_LANGUAGE:CXX>:-Wpedantic>
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${PELLIM_WERROR}>>:-Werror>)
+
+# pellim_warn_every_target(DIRECTORY): every target that compiles code, in DIRECTORY and the
+# folders under it that belong to the tree, links pellim_warnings.
+function(pellim_warn_every_target directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      target_link_libraries(${target} PRIVATE pellim_warnings)
+    endif()
+  endforeach()
+  get_property(folders DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(folder ${folders})
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${folder} ours)
+    if(ours)
+      pellim_warn_every_target(${folder})
+    endif()
+  endforeach()
+endfunction()
+
 # What ships names neither the source nor the build folder: __FILE__ in assertions and the
 # debugging information say build/... and paths relative to the source root instead. The build
 # folder is mapped first in GCC's eyes (it checks the last map given first), as it lies inside
 # the source folder in every preset.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
                     $<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/>)
-if(PELLIM_WERROR)
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Werror>)
-endif()
 
 if(PELLIM_SANITIZE)
   if(WIN32)

@@ -1,7 +1,8 @@
 # What a release holds, as `cmake --install` lays it out:
 #   bin/                  pellim; on Windows also the plug-in (Pellim.dll and the two cores it
-#                         loads, PellimCore.dll and PellimCoreSharedLibgcc.dll) and the two
+#                         loads, PellimCore.dll and PellimCoreSharedLibgcc.core) and the two
 #                         runtime DLLs that pellim.exe needs
+#   plugin/               Windows: the plug-in alone, what a host's plug-in folder holds
 #   LICENSE, NOTICE, licenses/
 #                         Windows: the licence, and the notices of what the release ships or
 #                         links into its modules
@@ -31,6 +32,11 @@ if(WIN32)
   install(TARGETS PellimCore PellimCoreSharedLibgcc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
   install(FILES ${PELLIM_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A host's plug-in folder gets exactly these three. Pellim.dll is the one module exporting
+  # CreatePluginOblen, PellimCore.dll loads by itself, and PellimCoreSharedLibgcc.core, which does
+  # not (it needs the libgcc_s_dw2-1.dll of the process), is not named *.dll.
+  install(TARGETS Pellim PellimCore PellimCoreSharedLibgcc RUNTIME DESTINATION plugin
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 endif()
 if(TARGET pellim)
   install(TARGETS pellim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -39,7 +45,7 @@ endif()
 # The headers include each other by their own names and the platform's types as platform/...,
 # so they keep that layout under include/pellim/.
 install(FILES abi/interfaces.h abi/import_sink.h abi/calling_convention.h abi/call_plugin.h
-              abi/seh_guard.h abi/msvc_exceptions.h
+              abi/seh_guard.h abi/msvc_exception_records.h
         DESTINATION ${PELLIM_INSTALL_INCLUDEDIR})
 install(FILES platform/guid.h platform/sys_alloc_string.h platform/atl_exception.h
               platform/hresult.h
@@ -54,20 +60,5 @@ else()
   include(PellimDebianFiles)
 endif()
 
-# The README's section for host authors, taken from it at configure time so there is one text.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
-file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "\n## Notes for host authors\n" notes_begin)
-if(notes_begin EQUAL -1)
-  message(FATAL_ERROR "README.md has no section \"Notes for host authors\"")
-endif()
-math(EXPR notes_begin "${notes_begin} + 1")
-string(SUBSTRING "${readme}" ${notes_begin} -1 notes)
-# The section ends where the next one of its level begins, or with the file.
-string(FIND "${notes}" "\n## " notes_end)
-string(SUBSTRING "${notes}" 0 ${notes_end} notes)
-string(REGEX REPLACE "^## Notes for host authors" "# Pellim: notes for host authors" notes "${notes}")
-string(STRIP "${notes}" notes)
-string(APPEND notes "\n")
-file(WRITE ${CMAKE_BINARY_DIR}/host-authors.md "${notes}")
-install(FILES ${CMAKE_BINARY_DIR}/host-authors.md DESTINATION ${PELLIM_INSTALL_DOCDIR})
+# The notes for host authors, as they stand.
+install(FILES docs/host-authors.md DESTINATION ${PELLIM_INSTALL_DOCDIR})

@@ -17,6 +17,8 @@ class HostString {
   HostString& operator=(const HostString&) = delete;
 
   bool is_null() const { return text_ == nullptr; }
+  // The string itself, still owned by this object.
+  BSTR get() const { return text_; }
   // The text by its length prefix, so an embedded zero would not cut it short.
   std::wstring Text() const;
 

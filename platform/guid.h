@@ -14,4 +14,4 @@ struct GUID {
 };
 #endif
 
-static_assert(sizeof(GUID) == 16);
+static_assert(sizeof(GUID) == 16, "GUID is the platform's 16-byte record");

@@ -6,9 +6,11 @@
 #else
 #include <cstdint>
 
-using HRESULT = std::int32_t;
+typedef std::int32_t HRESULT;
 
-inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+// Constants of namespace scope have internal linkage: one copy in each translation unit, as
+// the headers stay within C++11 (no inline variables).
+const HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+const HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+const HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 #endif

@@ -7,7 +7,7 @@
 // build but i686 Windows) that is GCC's own exception ABI, and the body is just called. On i686
 // Windows the host is built with the platform's own compiler, whose exceptions are SEH-based and
 // cannot catch GCC's: a failure leaves as the platform's C++ exception of the matching standard
-// type with the same what() (plugin/msvc_exception.h), and an exception of the host's own sink
+// type with the same what() (plugin/raise_in_host_abi.h), and an exception of the host's own sink
 // goes back to the host unchanged, in its own ABI.
 //
 // WithHostSink(sink, body) calls body with (a reference to) the sink the import driver is to
@@ -20,7 +20,7 @@
 
 #include "abi/import_sink.h"
 #include "plugin/guarded_sink.h"
-#include "plugin/msvc_exception.h"
+#include "plugin/raise_in_host_abi.h"
 
 namespace Plugin {
 

@@ -17,7 +17,7 @@
 // nothing is thrown), so that the boundary passes it on unchanged.
 
 #include "abi/import_sink.h"
-#include "plugin/msvc_exception.h"
+#include "plugin/raise_in_host_abi.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 

@@ -828,13 +828,13 @@ TEST(ModuleHeadersTest, InAProcessWithTheSharedLibgccTheCoreSharesIt) {
   LoadedModule module;
   ASSERT_NE(module.handle(), nullptr);
   void* const object = Plugin::CallPlugin([&] { return FindFactory(module.handle())(); });
-  const HMODULE core = GetModuleHandleW(L"PellimCoreSharedLibgcc.dll");
+  const HMODULE core = GetModuleHandleW(L"PellimCoreSharedLibgcc.core");
   SlotOf<ReleaseFn>(object, kRelease)(object);
-  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCoreSharedLibgcc.dll";
+  ASSERT_NE(core, nullptr) << "the plug-in object comes from no PellimCoreSharedLibgcc.core";
   EXPECT_THAT(ImportedDlls(core), ::testing::Contains("libgcc_s_dw2-1.dll"));
   std::vector<std::string> allowed = kSystemDlls;
   allowed.push_back("libgcc_s_dw2-1.dll");
-  ExpectImportsOnly(core, "PellimCoreSharedLibgcc.dll", allowed);
+  ExpectImportsOnly(core, "PellimCoreSharedLibgcc.core", allowed);
 }
 
 TEST(ModuleHeadersTest, LetsTheModulesOwnExceptionHandlersRun) {

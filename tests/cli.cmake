@@ -3,7 +3,7 @@
 # serve both builds, so the Windows program must write exactly what the native one writes.
 
 pellim_add_test(cli_sink_test cli_sink_test.cpp LIBS cli_core)
-target_compile_definitions(cli_sink_test PRIVATE PELLIM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(cli_sink_test PRIVATE PELLIM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(cli_sink_test Pellim)
 pellim_add_test(cli_output_test cli_output_test.cpp LIBS cli_core)
 
@@ -16,7 +16,7 @@ set(PELLIM_CLI_ACTUAL ${CMAKE_CURRENT_BINARY_DIR}/cli-actual)
 function(pellim_cli_golden name)
   cmake_parse_arguments(ARG "" "STATUS;STDOUT;STDERR;WORK_DIR" "ARGS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_WORK_DIR)
-    set(ARG_WORK_DIR ${CMAKE_SOURCE_DIR})
+    set(ARG_WORK_DIR ${PROJECT_SOURCE_DIR})
   endif()
   set(stdout "")
   set(stderr "")
@@ -76,6 +76,11 @@ pellim_cli_golden(plugin_missing STATUS 4 ARGS --plugin tests/data/cli/no-such-m
 pellim_cli_golden(plugin_factory_fails STATUS 4
                   ARGS --plugin FailingFactory${CMAKE_SHARED_MODULE_SUFFIX} info STDOUT empty.txt
                   WORK_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+if(WIN32)
+  # The plug-in's own Pellim.dll in a folder without its core (tests/loading makes it).
+  pellim_cli_golden(plugin_core_missing STATUS 4 ARGS --plugin plugin-without-core/Pellim.dll info
+                    STDOUT empty.txt WORK_DIR ${CMAKE_CURRENT_BINARY_DIR}/loading)
+endif()
 
 pellim_cli_golden(check_files STATUS 1
                   ARGS check examples/sample.M tests/data/cli/not-of-format.txt examples/crlf.M
@@ -89,8 +94,8 @@ pellim_cli_golden(check_missing STATUS 4 ARGS check tests/data/cli/missing.M
 # is one the plug-in cannot take.
 set(cyrillic_dir ${CMAKE_CURRENT_BINARY_DIR}/cli-paths)
 file(MAKE_DIRECTORY ${cyrillic_dir}/данные)
-configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/данные/Проба.M COPYONLY)
-configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/データ.M COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/данные/Проба.M COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/examples/sample.M ${cyrillic_dir}/データ.M COPYONLY)
 pellim_cli_golden(dump_cyrillic_path STATUS 0 ARGS dump -f csv данные/Проба.M
                   STDOUT cyrillic-path.csv WORK_DIR ${cyrillic_dir} ENVIRONMENT LC_ALL=C.UTF-8)
 if(WIN32)
@@ -102,10 +107,10 @@ else()
   # its messages still name the path the user gave.
   foreach(folder "café" "数据" "Zoë Müller")
     file(MAKE_DIRECTORY "${cyrillic_dir}/${folder}")
-    configure_file(${CMAKE_SOURCE_DIR}/examples/sample.M "${cyrillic_dir}/${folder}/sample.M"
+    configure_file(${PROJECT_SOURCE_DIR}/examples/sample.M "${cyrillic_dir}/${folder}/sample.M"
                    COPYONLY)
   endforeach()
-  configure_file(${CMAKE_SOURCE_DIR}/examples/short-line.M "${cyrillic_dir}/数据/short-line.M"
+  configure_file(${PROJECT_SOURCE_DIR}/examples/short-line.M "${cyrillic_dir}/数据/short-line.M"
                  COPYONLY)
   pellim_cli_golden(dump_path_outside_cp1251 STATUS 0
                     ARGS dump -f csv café/sample.M 数据/sample.M "Zoë Müller/sample.M" データ.M

@@ -22,7 +22,7 @@
 #include <typeinfo>
 
 #include "abi/call_plugin.h"
-#include "abi/msvc_exceptions.h"
+#include "abi/msvc_exception_records.h"
 #include "describe_exception.h"
 #include "host/plugin_module.h"
 #include "platform/atl_exception.h"

@@ -8,7 +8,8 @@
 #   SOURCE_DIR     the source tree, for a sample data file
 #   COMPILER       the build's C++ compiler; INCLUDE_DIR the headers' folder, relative to PREFIX
 #   LOADING_HOSTS  Windows: host programs outside the installed folder that load the installed
-#                  module's folder by a plain LoadLibraryW, '|'-separated
+#                  module's folder by a plain LoadLibraryW, '|'-separated, and the plug-in
+#                  folder PLUGIN_FOLDER (relative to PREFIX), which they also scan
 #   PYTHON         the Python the package is for, when the build has it; PYTHON_DIR the
 #                  package's folder relative to PREFIX; BUILT_PYTHON_DIR the build tree's
 #   STRINGS        binutils' strings, to look for the build's folders in the installed modules,
@@ -102,15 +103,26 @@ endif()
 # plain LoadLibraryW of its full path (Wine names the root of the file system Z:).
 string(REPLACE "|" ";" loading_hosts "${LOADING_HOSTS}")
 get_filename_component(module_folder "${PREFIX}/${MODULE}" DIRECTORY)
-string(REPLACE "/" "\\" module_folder "Z:${module_folder}")
+set(host_runs "${module_folder}|*PlainLoadLibraryByFullPath|1 test")
+if(PLUGIN_FOLDER)
+  list(APPEND host_runs
+       "${PREFIX}/${PLUGIN_FOLDER}|*PlainLoadLibraryByFullPath:PluginFolderScanTest.*|2 tests")
+endif()
 foreach(host ${loading_hosts})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PELLIM_PLUGIN_FOLDER=${module_folder}"
-                          ${EMULATOR} "${host}" --gtest_filter=*PlainLoadLibraryByFullPath
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status STREQUAL "0" OR NOT out MATCHES "\\[  PASSED  \\] 1 test")
-    string(APPEND failures "${host} does not load the installed plug-in from ${module_folder} "
-           "(exit status ${status}):\n${out}${err}\n")
-  endif()
+  foreach(run ${host_runs})
+    string(REPLACE "|" ";" run "${run}")
+    list(GET run 0 folder)
+    list(GET run 1 filter)
+    list(GET run 2 passed)
+    string(REPLACE "/" "\\" folder "Z:${folder}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "PELLIM_PLUGIN_FOLDER=${folder}"
+                            ${EMULATOR} "${host}" --gtest_filter=${filter}
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status STREQUAL "0" OR NOT out MATCHES "\\[  PASSED  \\] ${passed}")
+      string(APPEND failures "${host} does not load the installed plug-in from ${folder} "
+             "(exit status ${status}):\n${out}${err}\n")
+    endif()
+  endforeach()
 endforeach()
 # The installed Python package, from the prefix's site folder, loads the installed Pellim.so
 # and reads what the build tree's package reads; and /usr/bin/python3 looks in that site folder

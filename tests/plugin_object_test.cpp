@@ -13,21 +13,14 @@
 #include <vector>
 
 #include "abi/call_plugin.h"
+#include "host/host_string.h"
 #include "plugin/import_plugin.h"
 
 namespace {
 
 using Plugin::IOblenBasedMIP;
 
-// Frees a host string when the test is done with it.
-struct HostString {
-  BSTR text;
-  explicit HostString(BSTR t) : text(t) {}
-  ~HostString() { SysFreeString(text); }
-  HostString(const HostString&) = delete;
-  HostString& operator=(const HostString&) = delete;
-  std::wstring Value() const { return std::wstring(text, SysStringLen(text)); }
-};
+using Host::HostString;
 
 // Releases whatever references a test still holds, so a failing test leaks nothing.
 struct PluginRef {
@@ -89,12 +82,12 @@ TEST(PluginObjectTest, TextAnswersAreFreshHostStrings) {
   for (const Case& c : cases) {
     HostString first(c.call(ref.plugin));
     HostString second(c.call(ref.plugin));
-    ASSERT_NE(first.text, nullptr) << c.operation;
-    EXPECT_EQ(first.Value(), c.expected) << c.operation;
-    EXPECT_EQ(SysStringLen(first.text), c.expected.size()) << c.operation;
-    EXPECT_EQ(first.text[c.expected.size()], L'\0') << c.operation;
-    EXPECT_NE(first.text, second.text) << c.operation << ": each call gives a new string";
-    EXPECT_EQ(second.Value(), c.expected) << c.operation;
+    ASSERT_NE(first.get(), nullptr) << c.operation;
+    EXPECT_EQ(first.Text(), c.expected) << c.operation;
+    EXPECT_EQ(SysStringLen(first.get()), c.expected.size()) << c.operation;
+    EXPECT_EQ(first.get()[c.expected.size()], L'\0') << c.operation;
+    EXPECT_NE(first.get(), second.get()) << c.operation << ": each call gives a new string";
+    EXPECT_EQ(second.Text(), c.expected) << c.operation;
   }
 }
 

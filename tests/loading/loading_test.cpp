@@ -5,7 +5,7 @@
 //   loading_test.exe              links the shared libgcc, as a MinGW host that ships
 //                                 libgcc_s_dw2-1.dll beside itself does: that DLL is in the
 //                                 process before the plug-in, from another folder, and the
-//                                 plug-in must use it (PellimCoreSharedLibgcc.dll)
+//                                 plug-in must use it (PellimCoreSharedLibgcc.core)
 //   loading_static_host_test.exe  links everything but system DLLs statically, so its frames are
 //                                 in an unwinder of its own; no libgcc_s_dw2-1.dll is in the
 //                                 process, and the plug-in brings none (PellimCore.dll)
@@ -20,36 +20,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
 #include "abi/call_plugin.h"
 #include "abi/interfaces.h"
 #include "describe_exception.h"
+#include "plugin_folder.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 
 namespace {
 
 using Factory = Plugin::IOblenBasedMIP* (*)();
-
-std::filesystem::path ProgramFolder() {
-  wchar_t name[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, name, sizeof name / sizeof name[0]);
-  return std::filesystem::path(std::wstring(name, length)).parent_path();
-}
-
-std::filesystem::path PluginFolder() {
-  if (const wchar_t* named = _wgetenv(L"PELLIM_PLUGIN_FOLDER"); named != nullptr && *named) {
-    return named;
-  }
-  return (ProgramFolder().parent_path() / L"plugin").lexically_normal();
-}
 
 // The file a module of the process was loaded from, or empty when no module has that name.
 std::filesystem::path LoadedFrom(const wchar_t* name) {
@@ -241,7 +231,7 @@ class LoadingTest : public ::testing::TestWithParam<LoadingWay> {};
 
 // The core that fits the process: the one that shares its libgcc_s_dw2-1.dll, when it has one.
 const wchar_t* FittingCore() {
-  return GetModuleHandleW(kLibgcc) != nullptr ? L"PellimCoreSharedLibgcc.dll" : L"PellimCore.dll";
+  return GetModuleHandleW(kLibgcc) != nullptr ? L"PellimCoreSharedLibgcc.core" : L"PellimCore.dll";
 }
 
 void ExpectImportsAndCatchesEveryFailure(Plugin::IOblenBasedMIP* plugin) {
@@ -256,10 +246,12 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
   ASSERT_FALSE(std::filesystem::exists(ProgramFolder() / L"Pellim.dll"))
       << "the host's own folder holds a plug-in: every way of loading would find it";
-  // Each ctest test is a process of its own; run whole, the ways share one, and each leaves it as
-  // it found it.
-  ASSERT_EQ(GetModuleHandleW(L"PellimCore.dll"), nullptr) << "a core is loaded already";
-  ASSERT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr) << "a core is loaded already";
+  // Each ctest test is a process of its own; run whole, the ways share one, and the core that
+  // an earlier way pinned is the one from this folder.
+  for (const wchar_t* loaded_core : {L"PellimCore.dll", L"PellimCoreSharedLibgcc.core"}) {
+    const std::filesystem::path from = LoadedFrom(loaded_core);
+    ASSERT_TRUE(from.empty() || SameFolder(from, folder)) << from;
+  }
   const std::filesystem::path libgcc_before = LoadedFrom(kLibgcc);
 #ifndef PELLIM_STATIC_HOST
   ASSERT_TRUE(SameFolder(libgcc_before, ProgramFolder())) << libgcc_before;
@@ -279,8 +271,17 @@ TEST_P(LoadingTest, LoadsFromItsOwnFolderAndEveryFailureOfAnImportReachesTheHost
 
     ExpectImportsAndCatchesEveryFailure(plugin);
   }
-  // Unloaded, the plug-in takes its core with it.
-  EXPECT_EQ(GetModuleHandleW(core), nullptr);
+  // Pellim.dll is gone, and its core stays pinned: no DllMain may free a library. A new load
+  // takes the same core.
+  EXPECT_EQ(GetModuleHandleW(L"Pellim.dll"), nullptr);
+  const HMODULE pinned = GetModuleHandleW(core);
+  ASSERT_NE(pinned, nullptr);
+  FreeLibrary(pinned);  // a reference nobody holds: only a pinned module outlives it
+  EXPECT_EQ(GetModuleHandleW(core), pinned);
+  LoadedPlugin again(GetParam(), folder);
+  ASSERT_NE(again.plugin(), nullptr);
+  EXPECT_EQ(GetModuleHandleW(core), pinned);
+  ExpectSampleImports(again.plugin(), "loaded again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
@@ -290,23 +291,78 @@ INSTANTIATE_TEST_SUITE_P(Ways, LoadingTest, ::testing::ValuesIn(kLoadingWays),
 
 // A plug-in folder that lacks the core: the host learns it from the factory, as a failure of
 // CreatePluginOblen, and not by a crash.
-TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamed) {
+// What one call of the factory gave: the text of the std::runtime_error it threw, or what else.
+std::string FactoryFailure(Factory factory) {
+  try {
+    Plugin::IOblenBasedMIP* const plugin = Plugin::CallPlugin([&] { return factory(); });
+    plugin->Release();
+    return "a plug-in object without its core";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  } catch (...) {
+    return "caught " + CaughtDescription();
+  }
+}
+
+// Runs call on threads at once, each starting when all are ready.
+void OnThreadsAtOnce(int count, const std::function<void(int)>& call) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      ready.fetch_add(1);
+      while (ready.load() < count) std::this_thread::yield();
+      call(i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+constexpr int kThreads = 8;
+
+TEST(LoadingWithoutTheCoreTest, CreatePluginOblenFailsWithTheCauseNamedOnEveryThread) {
   const std::filesystem::path folder = ProgramFolder().parent_path() / L"plugin-without-core";
   ASSERT_TRUE(std::filesystem::exists(folder / L"Pellim.dll")) << folder;
   ASSERT_FALSE(std::filesystem::exists(folder / FittingCore())) << folder;
   LoadedPlugin loaded(kLoadingWays[0], folder);
   ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // The folder as the module's own path gives it, with its final separator.
+  wchar_t module_path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(loaded.module(), module_path, MAX_PATH * 4);
+  const std::wstring loaded_from(module_path, length);
+  const std::string expected =
+      "Pellim.dll cannot load " + std::filesystem::path(FittingCore()).string() +
+      " from its own folder " +
+      std::filesystem::path(loaded_from.substr(0, loaded_from.find_last_of(L"\\/") + 1)).string() +
+      " (system error 126)";
+  // The first calls come at once; each failing load is tried again by the next call.
+  std::vector<std::string> caught(kThreads);
+  OnThreadsAtOnce(kThreads, [&](int i) { caught[i] = FactoryFailure(loaded.factory()); });
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(caught[i], expected) << "thread " << i;
+  EXPECT_EQ(FactoryFailure(loaded.factory()), expected) << "called again";
+}
+
+TEST(LoadingOnManyThreadsTest, FirstCallsAtOnceGetObjectsOfOneCore) {
+  LoadedPlugin loaded(kLoadingWays[0], PluginFolder());
+  ASSERT_NE(loaded.module(), nullptr) << "error " << loaded.error();
+  std::vector<Plugin::IOblenBasedMIP*> plugins(kThreads, nullptr);
+  OnThreadsAtOnce(kThreads, [&](int i) {
     try {
-      Plugin::CallPlugin([&] { return loaded.factory()(); });
-      ADD_FAILURE() << "a plug-in object without its core";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), "Pellim.dll cannot load " +
-                              std::filesystem::path(FittingCore()).string() +
-                              " from its own folder (system error 126)");
+      plugins[i] = Plugin::CallPlugin([&] { return loaded.factory()(); });
     } catch (...) {
-      ADD_FAILURE() << "caught " << CaughtDescription();
     }
+  });
+  const HMODULE core = GetModuleHandleW(FittingCore());
+  EXPECT_NE(core, nullptr);
+  for (int i = 0; i < kThreads; ++i) {
+    ASSERT_NE(plugins[i], nullptr) << "thread " << i;
+    HMODULE from = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(*reinterpret_cast<void* const*>(plugins[i])), &from);
+    EXPECT_EQ(from, core) << "thread " << i << ": the object's table is not the core's";
+    ExpectSampleImports(plugins[i], "thread " + std::to_string(i));
+    EXPECT_TRUE(plugins[i]->Release());
   }
 }
 
@@ -331,7 +387,7 @@ TEST(LoadingBeforeTheSharedLibgccTest, ImportsAndCatchesEveryFailureAfterItCame)
   Plugin::IOblenBasedMIP* const another = Plugin::CallPlugin([&] { return loaded.factory()(); });
   ExpectImportsAndCatchesEveryFailure(another);
   another->Release();
-  EXPECT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.dll"), nullptr);
+  EXPECT_EQ(GetModuleHandleW(L"PellimCoreSharedLibgcc.core"), nullptr);
 }
 #endif
 

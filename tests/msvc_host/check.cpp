@@ -1,6 +1,6 @@
 #include "check.h"
 
-#include "msvc_exceptions.h"
+#include "host_standard_exceptions.h"
 
 namespace {
 bool case_failed = false;

@@ -3,7 +3,7 @@
 // host's heap, operator new and delete, type_info's table, _fltused and the entry point. What
 // differs between the runtimes is in runtime_msvcrt.cpp and runtime_ucrt.cpp.
 
-#include "msvc_exceptions.h"
+#include "host_standard_exceptions.h"
 #include "system_api.h"
 
 extern "C" {

@@ -4,7 +4,7 @@
 // object first), and a sink that is a plain struct of thirteen stdcall virtual operations.
 
 #include "check.h"
-#include "msvc_exceptions.h"
+#include "host_standard_exceptions.h"
 #include "system_api.h"
 
 // The host's receiver, in the order of the plug-in's table for it.

@@ -3,7 +3,7 @@
 // standard exception's members, as msvcrt.dll's behave: an owned text is copied into the
 // host's heap, one the object does not own is shared.
 
-#include "msvc_exceptions.h"
+#include "host_standard_exceptions.h"
 #include "system_api.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // over vcruntime140.dll's undecoration, and the standard exception's members over its copy and
 // destroy functions, as the runtime's headers define them inline.
 
-#include "msvc_exceptions.h"
+#include "host_standard_exceptions.h"
 #include "system_api.h"
 
 extern "C" {

@@ -1,4 +1,4 @@
-#include "plugin/msvc_exception.h"
+#include "plugin/raise_in_host_abi.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 
@@ -192,11 +192,6 @@ Records::Records() {
   throw_infos[kAtl] = {0, nullptr, nullptr, &arrays[kAtl].head};
 }
 
-void Describe(Failure& failure, FailureType type, const char* what) {
-  failure.type = type;
-  failure.text = KeepFailureText(what);
-}
-
 // A raising frame of its own for the host's exception: its object is copied from our heap into
 // this frame, where the host's runtime finds and destroys it.
 [[noreturn]] __attribute__((noinline)) void RaiseHostException(const HostException& host) {
@@ -213,33 +208,6 @@ void Describe(Failure& failure, FailureType type, const char* what) {
 const char* KeepFailureText(const char* text) noexcept {
   const char* kept = g_texts.Keep(text);
   return kept != nullptr ? kept : kTextNotKept;
-}
-
-void DescribeCurrentException(Failure& failure) noexcept {
-  try {
-    throw;
-  } catch (const ATL::CAtlException& e) {
-    failure.type = FailureType::kAtlException;
-    failure.hr = e.m_hr;
-  } catch (const std::out_of_range& e) {
-    Describe(failure, FailureType::kOutOfRange, e.what());
-  } catch (const std::invalid_argument& e) {
-    Describe(failure, FailureType::kInvalidArgument, e.what());
-  } catch (const std::length_error& e) {
-    Describe(failure, FailureType::kLengthError, e.what());
-  } catch (const std::logic_error& e) {
-    Describe(failure, FailureType::kLogicError, e.what());
-  } catch (const std::runtime_error& e) {
-    // std::system_error among them: its what() holds the cause.
-    Describe(failure, FailureType::kRuntimeError, e.what());
-  } catch (const std::bad_alloc& e) {
-    Describe(failure, FailureType::kBadAlloc, e.what());
-  } catch (const std::exception& e) {
-    Describe(failure, FailureType::kException, e.what());
-  } catch (...) {
-    failure.type = FailureType::kException;
-    failure.text = "an exception of a type that is no std::exception";
-  }
 }
 
 void RaiseFailure(const Failure& failure) {

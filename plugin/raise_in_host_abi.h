@@ -3,7 +3,7 @@
 // a failure of ours raised as the platform's C++ exception of the matching standard type, and
 // a host's exception taken out of its sink and raised again at the boundary.
 
-#include "abi/msvc_exceptions.h"
+#include "abi/msvc_exception_records.h"
 
 #ifdef PELLIM_MSVC_EXCEPTIONS
 

@@ -15,13 +15,14 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Plugin::Msvc {
+namespace Plugin {
+namespace Msvc {
 
-inline constexpr DWORD kCxxExceptionCode = 0xE06D7363;
+const DWORD kCxxExceptionCode = 0xE06D7363;
 // The three versions of the record layout; all three have the same first four fields.
-inline constexpr ULONG_PTR kMagic = 0x19930520;
-inline constexpr ULONG_PTR kMagic2 = 0x19930521;
-inline constexpr ULONG_PTR kMagic3 = 0x19930522;
+const ULONG_PTR kMagic = 0x19930520;
+const ULONG_PTR kMagic2 = 0x19930521;
+const ULONG_PTR kMagic3 = 0x19930522;
 
 // The platform's member-call convention: the object in ECX, the rest on the stack, popped by
 // the callee.
@@ -62,8 +63,8 @@ struct MemberDisplacement {
   std::int32_t vdisp;
 };
 
-inline constexpr std::uint32_t kSimpleType = 1;
-inline constexpr std::uint32_t kHasVirtualBase = 4;
+const std::uint32_t kSimpleType = 1;
+const std::uint32_t kHasVirtualBase = 4;
 
 struct CatchableType {
   std::uint32_t properties;
@@ -95,25 +96,26 @@ struct StandardException {
   const char* what;
   bool do_free;  // the runtime's own destructor frees `what` when set
 };
-static_assert(sizeof(StandardException) == 12);
+static_assert(sizeof(StandardException) == 12, "the runtime's layout");
 
 // The thrown object and its ThrowInfo, or nulls when the record is no C++ exception of the
 // platform's compiler.
 struct Thrown {
-  ULONG_PTR magic = 0;
-  void* object = nullptr;
-  const ThrowInfo* info = nullptr;
+  ULONG_PTR magic;
+  void* object;
+  const ThrowInfo* info;
 };
 
 inline Thrown ThrownBy(const EXCEPTION_RECORD* record) {
-  if (record->ExceptionCode != kCxxExceptionCode || record->NumberParameters < 3) return {};
+  const Thrown none = {0, nullptr, nullptr};
+  if (record->ExceptionCode != kCxxExceptionCode || record->NumberParameters < 3) return none;
   const ULONG_PTR magic = record->ExceptionInformation[0];
-  if (magic != kMagic && magic != kMagic2 && magic != kMagic3) return {};
-  Thrown thrown{magic, reinterpret_cast<void*>(record->ExceptionInformation[1]),
-                reinterpret_cast<const ThrowInfo*>(record->ExceptionInformation[2])};
+  if (magic != kMagic && magic != kMagic2 && magic != kMagic3) return none;
+  const Thrown thrown = {magic, reinterpret_cast<void*>(record->ExceptionInformation[1]),
+                         reinterpret_cast<const ThrowInfo*>(record->ExceptionInformation[2])};
   if (thrown.info == nullptr || thrown.info->catchable_types == nullptr ||
       thrown.info->catchable_types->count < 1) {
-    return {};
+    return none;
   }
   return thrown;
 }
@@ -157,6 +159,7 @@ inline void DestroyThrownObject(const ThrowInfo& info, void* object) {
   __builtin_unreachable();
 }
 
-}  // namespace Plugin::Msvc
+}  // namespace Msvc
+}  // namespace Plugin
 
 #endif
