@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string_view>
 
@@ -111,6 +112,24 @@ ImportOutcome ImportOne(Plugin::IOblenBasedMIP& plugin, const PathArgument& file
   return {};
 }
 
+// Whether the file's text, as the import reads it, is empty: no byte, or a first byte that
+// ends the text (a zero byte or Ctrl-Z).
+bool TextIsEmpty(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const int first = in.get();
+  return first == std::ifstream::traits_type::eof() || first == '\0' || first == 0x1A;
+}
+
+// The host's own test before it imports: the plug-in's format check on the first two lines.
+// An empty file passes, for it holds no record to misread; a file that cannot be read passes
+// too, and its import says why.
+bool FailsFormatCheck(Plugin::IOblenBasedMIP& plugin, const PathArgument& file) {
+  std::optional<Host::FirstLines> lines = Host::ReadFirstLines(file.path);
+  if (!lines || TextIsEmpty(file.path)) return false;
+  return !Plugin::CallPlugin(
+      [&] { return plugin.CheckFormat(lines->first.c_str(), lines->second.c_str()); });
+}
+
 }  // namespace
 
 int RunInfo(const ModuleChoice& choice, Streams streams) {
@@ -202,6 +221,13 @@ int RunDump(const ModuleChoice& choice, const DumpOptions& options, Streams stre
   std::unique_ptr<RecordWriter> writer = MakeRecordWriter(options.format, options.encoding);
   FormattingPipeline output(*writer, options.encoding, streams.out);
   for (const PathArgument& file : files) {
+    if (options.check && !sample && FailsFormatCheck(module->plugin(), file)) {
+      Complain(streams, file.display,
+               "not a data file of this format: its first two lines do not both begin with M, "
+               "G, I, K or F (--no-check imports it anyway)");
+      status = MoreSevere(status, kExitNotOfFormat);
+      continue;
+    }
     std::unique_ptr<TerminalProgressBar> bar;
     if (options.progress) bar = std::make_unique<TerminalProgressBar>(streams.err, file.display);
     output.BeginFile(file.display);

@@ -28,6 +28,7 @@ struct DumpOptions {
   NameEncoding encoding = NameEncoding::kUtf8;
   std::vector<std::string> files;  // UTF-8; none means the bundled sample
   bool progress = false;           // draw a progress bar on err
+  bool check = true;               // refuse a file that fails the plug-in's format check
 };
 
 int RunInfo(const ModuleChoice& module, Streams streams);

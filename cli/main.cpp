@@ -11,6 +11,7 @@
 #include "cli/encoding.h"
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
+#include "cli/lint_command.h"
 #include "cli/path_argument.h"
 #include "cli/progress.h"
 
@@ -31,7 +32,7 @@ constexpr const char* kVersion = "pellim " PELLIM_VERSION;
 constexpr const char* kExitStatusText =
     "Exit status:\n"
     "  0    success\n"
-    "  1    check: a file is not a data file of this format\n"
+    "  1    check, dump: a file is not a data file of this format; lint: findings\n"
     "  2    usage error: unknown command or option, bad value\n"
     "  3    data error: a line too short for its record, a name that cannot be converted\n"
     "  4    I/O error: a file or the plug-in module cannot be opened\n"
@@ -113,11 +114,37 @@ int Run(std::vector<std::string> arguments) {
                    "file's bytes unchanged (not with jsonl)")
       ->check(CLI::IsMember({"utf8", "cp1251", "raw"}))
       ->capture_default_str();
+  dump->add_flag("--no-check{false}", dump_options.check,
+                 "Import a file even when its first two lines fail the plug-in's format check");
   dump->footer(
       "Numbers are written in the shortest form that reads back to the same double.\n"
       "A progress bar appears on stderr while a file is read, when stderr is a terminal.\n"
       "Ctrl-C stops the import at the next line; the records read so far are written whole.\n\n" +
       std::string(kExitStatusText));
+
+  LintCommandOptions lint_options;
+  std::string lint_format = "text";
+  CLI::App* lint = app.add_subcommand(
+      "lint", "Report every place where a file is read other than it looks, line by line");
+  lint->set_version_flag("--version", kVersion, "Print the version and exit");
+  lint->add_option("FILE", lint_options.files, "Data files to lint")->required();
+  lint->add_option("-f,--format", lint_format,
+                   "text: for a person; csv: header row, RFC 4180 quoting; jsonl: one JSON "
+                   "object per finding (file, line, column, rule, severity, message, text)")
+      ->check(CLI::IsMember({"text", "csv", "jsonl"}))
+      ->capture_default_str();
+  lint->add_option("--max-per-rule", lint_options.max_per_rule,
+                   "Show at most N findings of each rule per file; all are counted")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  lint->footer(
+      "Each line is read by the plug-in, through its interface as dump reads it, and by pellim "
+      "itself, strictly; every value is compared.\n"
+      "Severity: error where the import fails or loses data, warning where a value is read "
+      "other than its text says.\n"
+      "A summary per rule goes to stderr. Ctrl-C stops at the next line.\n\n"
+      "Exit status: 0 no finding, 1 findings, 2 usage error, 3 the plug-in failed, 4 a file "
+      "cannot be read, 130 interrupted.");
 
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
@@ -147,6 +174,15 @@ int Run(std::vector<std::string> arguments) {
   const Streams streams{stdout, stderr};
   if (info->parsed()) return RunInfo(module, streams);
   if (check->parsed()) return RunCheck(module, check_files, streams);
+
+  if (lint->parsed()) {
+    static const std::map<std::string, LintFormat> kLintFormats = {
+        {"text", LintFormat::kText}, {"csv", LintFormat::kCsv}, {"jsonl", LintFormat::kJsonl}};
+    lint_options.format = kLintFormats.at(lint_format);
+    lint_options.progress = StderrIsTerminal();
+    InstallInterruptHandler();
+    return RunLint(module, lint_options, streams);
+  }
 
   static const std::map<std::string, OutputFormat> kFormats = {{"table", OutputFormat::kTable},
                                                                {"csv", OutputFormat::kCsv},

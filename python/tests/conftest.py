@@ -28,9 +28,10 @@ def pellim_program():
 
 
 def dump_jsonl(path):
-    """pellim dump --format jsonl of the file: its records, and the line of the error that
-    ended it (None when it read to the end)."""
-    done = subprocess.run([pellim_program(), "dump", "--format", "jsonl", path],
+    """pellim dump --format jsonl --no-check of the file: its records, and the line of the error
+    that ended it (None when it read to the end). --no-check: the records the plug-in reads
+    from any file, also one that dump would refuse as not of the format."""
+    done = subprocess.run([pellim_program(), "dump", "--format", "jsonl", "--no-check", path],
                           capture_output=True, cwd=SOURCE_DIR)
     records = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
     error_line = None

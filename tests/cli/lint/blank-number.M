@@ -1,0 +1,4 @@
+F lint fixture
+M A               
+G B                         2
+K C              3           

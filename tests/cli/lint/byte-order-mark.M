@@ -1,0 +1,2 @@
+﻿M ALFA        12.5
+M BETA         0,1

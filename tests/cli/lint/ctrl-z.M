@@ -1,0 +1,3 @@
+F lint fixture
+M A              1
+M B              2

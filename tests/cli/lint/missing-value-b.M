@@ -1,0 +1,3 @@
+F lint fixture
+G A              1
+K B              1          2

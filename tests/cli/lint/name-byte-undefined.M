@@ -1,0 +1,3 @@
+F lint fixture
+M AB˜C           1
+M ÀÁ             2

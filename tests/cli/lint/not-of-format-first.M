@@ -1,0 +1,2 @@
+# exported table
+M A              1

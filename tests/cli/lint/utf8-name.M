@@ -1,0 +1,4 @@
+F lint fixture
+M РљРѕС          1
+M Кот            2
+M РЎРѕС          3
