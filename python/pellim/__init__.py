@@ -10,6 +10,7 @@ so the records are exactly those ``pellim dump`` shows. pellim.dask reads on a D
 """
 
 from ._errors import FormatError, PartialReadWarning
+from ._lint import lint, lint_many
 from ._many import read_many
 from ._parts import PartsReader
 from ._pellim import VERSION as __version__
@@ -17,7 +18,7 @@ from ._pellim import ModuleError
 from ._reader import check, info, read, read_arrays
 
 __all__ = ["FormatError", "ModuleError", "PartialReadWarning", "PartsReader", "check", "info",
-           "read", "read_arrays", "read_many"]
+           "lint", "lint_many", "read", "read_arrays", "read_many"]
 
 # The classes show as the package's own, where users meet them.
 for _exported in (FormatError, ModuleError, PartialReadWarning, PartsReader):

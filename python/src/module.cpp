@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "abi/call_plugin.h"
 #include "codepage/cp1251.h"
 #include "host/import_failure.h"
+#include "host/lint/lint.h"
 #include "python/src/block_stream.h"
 #include "python/src/columnar_sink.h"
 #include "python/src/plugin_library.h"
@@ -377,6 +379,93 @@ class PartsReader {
   std::unique_ptr<BlockStream> stream_;
 };
 
+// The findings of one lint, collected as the engine hands them on (on its rules' thread, one at
+// a time) and made Python objects after it returns.
+class CollectedFindings final : public pellim_lint::FindingReceiver {
+ public:
+  void Take(const pellim_lint::Finding& finding) override {
+    lines.push_back(finding.line);
+    columns.push_back(finding.column);
+    rules.emplace_back(finding.rule);
+    severities.emplace_back(pellim_lint::SeverityName(finding.severity));
+    messages.push_back(finding.message);
+    texts.push_back(finding.text);
+  }
+  std::vector<std::int64_t> lines, columns;
+  std::vector<std::string> rules, severities, messages, texts;
+};
+
+// The lint's progress on the calling thread: every few milliseconds it takes the interpreter's
+// lock to look for Ctrl-C (on the main thread only, where signals are handled).
+class SignalWatch final : public pellim_lint::LintProgress {
+ public:
+  SignalWatch(bool main_thread, std::atomic<bool>& interrupted)
+      : main_thread_(main_thread), interrupted_(interrupted) {}
+  void Start(std::int64_t) override {}
+  void Advance(std::int64_t) override {
+    if (!main_thread_ || pending_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(50)) return;
+    last_ = now;
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) {
+      pending_.emplace();
+      interrupted_.store(true);
+    }
+  }
+  std::optional<py::error_already_set>& pending() { return pending_; }
+
+ private:
+  bool main_thread_;
+  std::atomic<bool>& interrupted_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+  std::optional<py::error_already_set> pending_;
+};
+
+// Lints one file: its findings as lists, and why it could not be linted whole, if so. path is
+// the file as the interpreter's text; the engine reads it natively and the plug-in by its wide
+// form.
+py::dict LintOne(const PluginLibrary& library, const py::str& path_text, std::int64_t max_per_rule,
+                 Cancellation* cancel) {
+  const std::wstring wide = WidePath(path_text);
+  const py::bytes native =
+      py::reinterpret_steal<py::bytes>(PyUnicode_EncodeFSDefault(path_text.ptr()));
+  if (!native) throw py::error_already_set();
+  const std::filesystem::path path{std::string(native)};
+  const bool main_thread =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+      PyThread_get_thread_ident();
+  // Another thread's failure (read through cancel) or Ctrl-C here stops the lint; Ctrl-C sets
+  // the shared flag, so that the other lints stop too.
+  std::atomic<bool> own_flag{false};
+  std::atomic<bool>& stop = cancel != nullptr ? cancel->flag : own_flag;
+  SignalWatch watch(main_thread, stop);
+  CollectedFindings findings;
+  pellim_lint::LintOptions options;
+  options.max_per_rule = max_per_rule;
+  options.interrupted = &stop;
+  options.progress = &watch;
+  pellim_lint::LintOutcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    outcome = pellim_lint::LintFile(library.plugin(), path, wide, findings, options);
+  }
+  if (watch.pending()) throw std::move(*watch.pending());
+  py::dict result;
+  result["line"] = py::array_t<std::int64_t>(static_cast<py::ssize_t>(findings.lines.size()),
+                                             findings.lines.data());
+  result["column"] = py::array_t<std::int64_t>(static_cast<py::ssize_t>(findings.columns.size()),
+                                               findings.columns.data());
+  result["rule"] = findings.rules;
+  result["severity"] = findings.severities;
+  result["message"] = findings.messages;
+  result["text"] = findings.texts;
+  result["problem"] = outcome.problem;
+  result["unreadable"] = outcome.unreadable;
+  result["interrupted"] = outcome.interrupted;
+  return result;
+}
+
 py::dict Identity(const PluginLibrary& library) {
   const PluginIdentity identity = library.Identity();
   py::dict result;
@@ -408,6 +497,8 @@ PYBIND11_MODULE(_pellim, m) {
       .def_property_readonly("path", &PluginLibrary::path)
       .def("identity", &Identity)
       .def("check_format", &CheckFormat, py::arg("first"), py::arg("second"))
+      .def("lint", &LintOne, py::arg("path"), py::arg("max_per_rule") = -1,
+           py::arg("cancel") = nullptr)
       .def("import_file", &ImportIntoColumns, py::arg("path"), py::arg("progress") = py::none(),
            py::arg("cancel") = nullptr, py::arg("columns") = unsigned{kEveryColumn},
            py::arg("limit") = kNoLimit);
