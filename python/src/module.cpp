@@ -451,6 +451,8 @@ py::dict LintOne(const PluginLibrary& library, const py::str& path_text, std::in
     outcome = pellim_lint::LintFile(library.plugin(), path, wide, findings, options);
   }
   if (watch.pending()) throw std::move(*watch.pending());
+  // A Ctrl-C after the import's last line, while the rules caught up, is this call's too.
+  if (main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
   py::dict result;
   result["line"] = py::array_t<std::int64_t>(static_cast<py::ssize_t>(findings.lines.size()),
                                              findings.lines.data());
