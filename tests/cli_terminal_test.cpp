@@ -260,4 +260,22 @@ TEST_F(TerminalTest, InterruptWritesTheRecordsReadSoFarAndExits130) {
   }
 }
 
+// pellim lint draws the same bar and stops on Ctrl-C at the next line, as dump does.
+TEST_F(TerminalTest, LintShowsProgressAndStopsOnInterrupt) {
+  const fs::path data = MakeDataFile(300000);
+  bool sent = false;
+  const ProgramRun run =
+      RunUnderTerminal({"lint", data.string()}, [&](const std::string& terminal, pid_t child) {
+        if (!sent && terminal.find("] 1%") != std::string::npos) {
+          kill(child, SIGINT);
+          sent = true;
+        }
+      });
+  ASSERT_TRUE(sent) << run.terminal;
+  EXPECT_EQ(run.status, 130) << run.terminal;
+  EXPECT_THAT(run.terminal, ::testing::HasSubstr("big.M ["));
+  EXPECT_THAT(run.terminal, ::testing::HasSubstr("interrupted after line "));
+  EXPECT_EQ(run.out, "");  // the file is clean: nothing was found before the stop
+}
+
 }  // namespace
