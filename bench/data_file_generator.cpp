@@ -75,8 +75,9 @@ void AppendNumber(std::string& line, SplitMix& random) {
   line.append(begin, length);
 }
 
-void AppendLine(std::string& out, SplitMix& random, LineEnd line_end) {
-  const std::uint32_t pick = random.Below(100);
+// A line of every kind, or with records_only a G, I, K or M record.
+void AppendLine(std::string& out, SplitMix& random, LineEnd line_end, bool records_only) {
+  const std::uint32_t pick = random.Below(records_only ? 85 : 100);
   if (pick < 60) {
     out += "GIK"[random.Below(3)];
     AppendName(out, random);
@@ -108,10 +109,13 @@ void WriteDataFile(const std::filesystem::path& path, std::uint64_t bytes, LineE
   constexpr std::size_t kChunk = 1 << 20;
   chunk.reserve(kChunk + 64);
   std::uint64_t written = 0;
+  // The first two lines are records, so that the file passes the host's format check.
+  int lines = 0;
   while (written < bytes) {
     chunk.clear();
     while (chunk.size() < kChunk && written + chunk.size() < bytes) {
-      AppendLine(chunk, random, line_end);
+      AppendLine(chunk, random, line_end, lines < 2);
+      ++lines;
     }
     if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) {
       throw std::runtime_error("cannot write " + path.string());

@@ -9,9 +9,11 @@ measure in turn on the same files:
   pellim.read and pellim.read_arrays of the 128 MB file;
   the bare import of it into a counting sink (pellim_import_throughput, a process of its own);
   pandas.read_fwf with the four column ranges, then pd.to_numeric, on the 16 MB file;
-  pellim.read_many of 16 files of 8 MB with 1, 2, 4 and all cores (at most 8) as workers.
-Then, in fresh processes, the peak memory of pellim.read against the file and the frame. It
-prints the median of each figure over the rounds and the goals' ratios.
+  pellim.read_many of 16 files of 8 MB with 1, 2, 4 and all cores (at most 8) as workers;
+  pellim.read of the 128 MB file in parts of 100,000 records, keeping none, against read.
+Then, in fresh processes, the peak memory of pellim.read against the file and the frame, of
+the same read in parts (keeping none), and of read with columns=["code", "value"]. It prints
+the median of each figure over the rounds and the goals' ratios.
 """
 
 import argparse
@@ -66,8 +68,8 @@ def read_fwf(path):
 
 
 PEAK_CHILD = """
-import os, sys, pellim
-path = sys.argv[1]
+import os, sys, pandas, pellim
+path, how = sys.argv[1], sys.argv[2]
 def status(field):
     for line in open("/proc/self/status"):
         if line.startswith(field):
@@ -76,16 +78,29 @@ def status(field):
 with open("/proc/self/clear_refs", "w") as f:
     f.write("5")
 before = status("VmRSS:")
-df = pellim.read(path)
-print(status("VmHWM:") - before, int(df.memory_usage(deep=True).sum()), len(df))
+if how == "parts":
+    records = 0
+    for part in pellim.read(path, chunksize=100_000):
+        records += len(part)
+    print(status("VmHWM:") - before, 0, records)
+else:
+    df = pellim.read(path, columns=["code", "value"] if how == "columns" else None)
+    print(status("VmHWM:") - before, int(df.memory_usage(deep=True).sum()), len(df))
 """
 
 
-def peak_of_read(python_dir, path):
+def peak_of_read(python_dir, path, how="read"):
     env = dict(os.environ, PYTHONPATH=python_dir)
-    out = subprocess.run([sys.executable, "-c", PEAK_CHILD, path], env=env, check=True,
+    out = subprocess.run([sys.executable, "-c", PEAK_CHILD, path, how], env=env, check=True,
                          capture_output=True, text=True).stdout.split()
     return int(out[0]), int(out[1]), int(out[2])
+
+
+def read_in_parts(pellim, path):
+    records = 0
+    for part in pellim.read(path, chunksize=100_000):
+        records += len(part)
+    return records
 
 
 def main():
@@ -117,6 +132,9 @@ def main():
         note("read", big_mb / seconds)
         records = len(df)
         del df
+        seconds, _ = seconds_of(lambda: read_in_parts(pellim, big))
+        note("parts", big_mb / seconds)
+        note("parts/read", speeds["parts"][-1] / speeds["read"][-1])
         seconds, arrays = seconds_of(lambda: pellim.read_arrays(big))
         note("read_arrays", big_mb / seconds)
         del arrays
@@ -134,6 +152,8 @@ def main():
 
     peaks = [peak_of_read(python_dir, big) for _ in range(2)]
     peak, frame_bytes, _ = min(peaks)
+    parts_peak = min(peak_of_read(python_dir, big, "parts") for _ in range(2))[0]
+    columns_peak = min(peak_of_read(python_dir, big, "columns") for _ in range(2))[0]
     median = {name: statistics.median(values) for name, values in speeds.items()}
 
     print(f"{os.cpu_count()} cores, {args.rounds} rounds, medians; {records} records in "
@@ -145,6 +165,9 @@ def main():
           f"  >= 0.5 of the import: {'met' if median['read/import'] >= 0.5 else 'NOT met'}")
     print(f"{'pellim.read_arrays (128 MB)':<44} {median['read_arrays']:8.1f} "
           f"{median['read_arrays'] / median['import']:8.2f}")
+    print(f"{'pellim.read, chunksize=100_000 (128 MB)':<44} {median['parts']:8.1f} "
+          f"{median['parts/read']:8.2f}  >= 0.9 of read: "
+          f"{'met' if median['parts/read'] >= 0.9 else 'NOT met'}")
     print(f"{'pandas.read_fwf + to_numeric (16 MB)':<44} {median['read_fwf']:8.1f} "
           f"{median['read/read_fwf']:8.1f}  pellim.read >= 40 x: "
           f"{'met' if median['read/read_fwf'] >= 40 else 'NOT met'}")
@@ -158,6 +181,12 @@ def main():
     print(f"peak memory of pellim.read: {peak / MB:.0f} MiB; the file {big_mb:.0f} MiB + 2 x the "
           f"frame's {frame_bytes / MB:.0f} MiB = {limit / MB:.0f} MiB: "
           f"{'met' if peak <= limit else 'NOT met'} ({peak / limit:.2f} of the limit)")
+    parts_met = "met" if parts_peak <= 128 * MB else "NOT met"
+    print(f"peak memory of pellim.read in parts of 100,000 records, keeping none: "
+          f"{parts_peak / MB:.0f} MiB: <= 128 MiB: {parts_met}")
+    print(f"peak memory of pellim.read, columns=[\"code\", \"value\"]: "
+          f"{columns_peak / MB:.0f} MiB, {columns_peak / peak:.2f} of read's: <= 0.5: "
+          f"{'met' if columns_peak <= 0.5 * peak else 'NOT met'}")
 
 
 if __name__ == "__main__":

@@ -38,21 +38,18 @@ class CMakeBuild(build_ext):
         extension = next(built.glob("_pellim*.so"))
         shutil.copyfile(extension, target)
         # The plug-in travels inside the package, where the package looks for it first.
-        shutil.copyfile(built / "Pellim.so", target.parent / "Pellim.so")
+        (target.parent / "lib").mkdir(exist_ok=True)
+        shutil.copyfile(built / "lib" / "Pellim.so", target.parent / "lib" / "Pellim.so")
 
 
+# The rest of the metadata is in pyproject.toml; the version is the project's, written once
+# in CMakeLists.txt.
 setup(
-    name="pellim",
     version=project_version(),
-    description="Data files read through the Pellim plug-in into pandas and numpy",
-    license="MIT",
-    classifiers=["License :: OSI Approved :: MIT License"],
     packages=["pellim"],
     package_dir={"pellim": "pellim"},
+    package_data={"pellim": ["py.typed"]},
     ext_modules=[Extension("pellim._pellim", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    python_requires=">=3.11",
-    # numpy, pandas, tqdm and dask come from Debian's packages (python3-numpy and so on), not
-    # from an index: naming them here would have pip fetch and build its own copies.
     zip_safe=False,
 )

@@ -7,19 +7,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "abi/call_plugin.h"
 #include "host/plugin_module.h"
+#include "python/src/block_stream.h"
 #include "python/src/columnar_sink.h"
 
 namespace {
 
+using pellim_python::BlockStream;
 using pellim_python::ColumnarSink;
 using pellim_python::Columns;
 using pellim_python::NameTable;
@@ -72,7 +77,7 @@ class PythonSinkTest : public ::testing::Test {
 TEST_F(PythonSinkTest, ColumnsHoldEveryRecordOfTheSample) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   Import(Sample("examples/sample.M"), sink);
   ASSERT_TRUE(sink.finished());
   ASSERT_EQ(columns.line.size(), 7u);
@@ -95,7 +100,7 @@ TEST_F(PythonSinkTest, ColumnsHoldEveryRecordOfTheSample) {
 TEST_F(PythonSinkTest, AShortLineLeavesTheRecordsBeforeIt) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   EXPECT_THROW(Import(Sample("examples/short-line.M"), sink), std::out_of_range);
   EXPECT_EQ(sink.lines(), 4);
   EXPECT_EQ(columns.line.size(), 2u);
@@ -106,7 +111,7 @@ TEST_F(PythonSinkTest, AShortLineLeavesTheRecordsBeforeIt) {
 TEST_F(PythonSinkTest, AnUndecodableNameStopsTheImportBeforeItsRecord) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   Import(Sample("tests/data/cli/bad-name.M"), sink);
   EXPECT_EQ(sink.undecodable_line(), 3);
   EXPECT_EQ(columns.line.size(), 1u);
@@ -114,10 +119,97 @@ TEST_F(PythonSinkTest, AnUndecodableNameStopsTheImportBeforeItsRecord) {
   EXPECT_TRUE(sink.finished());  // the import ends cleanly at the next line
 }
 
+TEST_F(PythonSinkTest, OnlyTheChosenColumnsAreStored) {
+  Columns columns;
+  CollectingWorker names;
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
+  sink.ChooseColumns(pellim_python::kLineColumn | pellim_python::kValueBColumn);
+  Import(Sample("examples/sample.M"), sink);
+  EXPECT_EQ(sink.records(), 7);
+  EXPECT_EQ(columns.line.size(), 7u);
+  EXPECT_EQ(columns.value_b.size(), 7u);
+  EXPECT_EQ(
+      columns.code.size() + columns.value.size() + columns.value_a.size() + columns.kind.size(),
+      0u);
+  EXPECT_TRUE(names.Names().empty());
+}
+
+TEST_F(PythonSinkTest, TheLimitStopsTheImportAfterItsRecords) {
+  Columns columns;
+  CollectingWorker names;
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
+  sink.LimitRecords(2);
+  // The short line is the file's fourth: the import stops before it.
+  Import(Sample("examples/short-line.M"), sink);
+  EXPECT_TRUE(sink.limit_reached());
+  EXPECT_EQ(sink.records(), 2);
+  EXPECT_EQ(names.Names(), (std::vector<std::string>{"ONE", "TWO"}));
+}
+
+// Every block of a stream: each one's lines and names, and whether the stream ended cleanly.
+struct Streamed {
+  std::vector<std::vector<std::int64_t>> lines;
+  std::vector<std::vector<std::string>> names;
+  std::exception_ptr failure;
+};
+
+Streamed TakeEveryBlock(BlockStream& stream) {
+  Streamed got;
+  for (;;) {
+    std::unique_ptr<BlockStream::Block> block;
+    const BlockStream::Next next = stream.Take(std::chrono::milliseconds(100), block);
+    if (next == BlockStream::Next::kEnd) break;
+    if (next == BlockStream::Next::kWaiting) continue;
+    const Columns& columns = block->columns;
+    got.lines.emplace_back(columns.line.data(), columns.line.data() + columns.line.size());
+    EXPECT_EQ(static_cast<std::int64_t>(columns.line.size()), block->records);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < block->name_ids.size(); ++i) {
+      names.emplace_back(block->names[static_cast<std::size_t>(block->name_ids.data()[i])]);
+    }
+    got.names.push_back(std::move(names));
+  }
+  got.failure = stream.failure();
+  return got;
+}
+
+TEST_F(PythonSinkTest, AStreamGivesTheFileInBlocksInOrder) {
+  BlockStream stream(*plugin_, Sample("examples/sample.M"), pellim_python::kEveryColumn, 3,
+                     std::numeric_limits<std::int64_t>::max());
+  const Streamed got = TakeEveryBlock(stream);
+  EXPECT_EQ(got.lines, (std::vector<std::vector<std::int64_t>>{{2, 3, 4}, {5, 6, 7}, {9}}));
+  EXPECT_EQ(got.names,
+            (std::vector<std::vector<std::string>>{{"ALFA", "BETA", "\xCA\xEE\xEB\xE1\xE0"},
+                                                   {"RIVER", "\xD3\xE7\xE5\xEB 1", "KEY"},
+                                                   {"\xCC\xEE\xF1\xF2"}}));
+  EXPECT_FALSE(got.failure);
+  EXPECT_EQ(stream.sink().records(), 7);
+}
+
+TEST_F(PythonSinkTest, AStreamGivesTheBlocksBeforeAFailureThenTheFailure) {
+  BlockStream stream(*plugin_, Sample("examples/short-line.M"), pellim_python::kLineColumn, 1,
+                     std::numeric_limits<std::int64_t>::max());
+  const Streamed got = TakeEveryBlock(stream);
+  EXPECT_EQ(got.lines, (std::vector<std::vector<std::int64_t>>{{2}, {3}}));
+  ASSERT_TRUE(got.failure);
+  EXPECT_THROW(std::rethrow_exception(got.failure), std::out_of_range);
+}
+
+TEST_F(PythonSinkTest, AStreamStoppedWhileItsImportWaitsEndsTheImport) {
+  // Blocks of one record, none taken: the import waits once two are waiting, until the stop.
+  BlockStream stream(*plugin_, Sample("examples/sample.M"), pellim_python::kEveryColumn, 1,
+                     std::numeric_limits<std::int64_t>::max());
+  std::unique_ptr<BlockStream::Block> block;
+  ASSERT_EQ(stream.Take(std::chrono::milliseconds(5000), block), BlockStream::Next::kBlock);
+  stream.Stop();
+  EXPECT_TRUE(stream.sink().cancelled());
+  EXPECT_LT(stream.sink().records(), 7);
+}
+
 TEST(PythonSinkCallsTest, NamesRepeatedShortAndLongAreNumberedOnce) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   // Names of every length around the packed form's seven bytes, each twice.
   const std::vector<std::string> given = {"",  "A", "ABCDEFG",  "ABCDEFGH", "ABCDEFGHIJKLMNOP",
                                           "A", "",  "ABCDEFGH", "ABCDEFG",  "ABCDEFGHIJKLMNOP"};
@@ -145,7 +237,7 @@ TEST(PythonSinkCallsTest, ANameIsItsBytesUpToItsEndWhereverItLies) {
 
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   std::vector<std::string> given;
   const std::string letters = "ABCDEFGHIJ";
   for (std::size_t length = 0; length <= letters.size(); ++length) {
@@ -172,7 +264,7 @@ TEST(PythonSinkCallsTest, TheCheckComesEveryIntervalAndCanStop) {
   Columns columns;
   CollectingWorker names;
   std::vector<std::int64_t> checked;
-  ColumnarSink sink(columns, names.worker(), nullptr, [&](std::int64_t position) {
+  ColumnarSink sink(columns, &names.worker(), nullptr, [&](std::int64_t position) {
     checked.push_back(position);
     return checked.size() < 3;
   });
@@ -189,7 +281,7 @@ TEST(PythonSinkCallsTest, ACancellationStopsAtTheNextLine) {
   Columns columns;
   CollectingWorker names;
   std::atomic<bool> cancel{false};
-  ColumnarSink sink(columns, names.worker(), &cancel, {});
+  ColumnarSink sink(columns, &names.worker(), &cancel, {});
   EXPECT_TRUE(sink.CanContinue());
   cancel = true;
   EXPECT_FALSE(sink.CanContinue());
@@ -200,7 +292,7 @@ TEST(PythonSinkCallsTest, ACancellationStopsAtTheNextLine) {
 TEST(PythonSinkCallsTest, ManyNamesOverManyBlocksKeepTheirOrder) {
   Columns columns;
   CollectingWorker names;
-  ColumnarSink sink(columns, names.worker(), nullptr, {});
+  ColumnarSink sink(columns, &names.worker(), nullptr, {});
   std::vector<std::string> given;
   for (int i = 0; i < 300000; ++i) {
     // Every tenth name is longer than a packed one.
@@ -219,7 +311,7 @@ TEST(PythonSinkCallsTest, AFailingWorkerStopsTheImportAndFinishGivesItsFailure) 
   NameWorker worker([](const NameTable&, std::size_t, std::size_t) {
     throw std::runtime_error("no room for the names");
   });
-  ColumnarSink sink(columns, worker, nullptr, {});
+  ColumnarSink sink(columns, &worker, nullptr, {});
   int lines = 0;
   while (sink.CanContinue() && lines < 10000000) {
     ++lines;

@@ -18,7 +18,7 @@ if(NOT count EQUAL 1)
   message(FATAL_ERROR "pip wheel made no single pellim wheel: ${wheels}")
 endif()
 file(ARCHIVE_EXTRACT INPUT "${wheels}" DESTINATION "${OUT_DIR}/unpacked")
-foreach(file pellim/Pellim.so pellim/__init__.py pellim/dask.py)
+foreach(file pellim/lib/Pellim.so pellim/__init__.py pellim/dask.py pellim/py.typed)
   if(NOT EXISTS "${OUT_DIR}/unpacked/${file}")
     string(APPEND failures "the wheel holds no ${file}\n")
   endif()
@@ -32,7 +32,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=PELLIM_PLUGIN
                         "${SOURCE_DIR}/tests/data/install/python_check.py" examples/sample.M
                 WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE out ERROR_VARIABLE err
                 RESULT_VARIABLE status)
-if(status OR NOT out MATCHES "\nmodule ${OUT_DIR}/unpacked/pellim/Pellim.so\nline,code,name")
+if(status OR NOT out MATCHES "\nmodule ${OUT_DIR}/unpacked/pellim/lib/Pellim.so\nline,code,name")
   string(APPEND failures "the unpacked wheel does not read through its own plug-in (${status}):\n${out}${err}\n")
 endif()
 # The wheel's metadata names the project's licence.

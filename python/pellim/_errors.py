@@ -1,21 +1,27 @@
 """The plug-in's failures as the exceptions Python users expect, each naming its file."""
 
+from __future__ import annotations
+
 import errno
 import os
+import re
 import warnings
+from typing import Optional
 
 
 class FormatError(ValueError):
-    """The data file breaks its format: a line too short for its record, or a name that code
-    page 1251 cannot decode.
+    """The data file breaks its format: it is not a data file of this format at all (its first
+    two lines do not begin with record codes), a line is too short for its record, or a name
+    holds a byte that code page 1251 cannot decode.
 
-    Attributes: ``path`` (the file as given), ``line`` (1-based) and ``reason`` (the plug-in's
-    text, or ours for a name).
+    Attributes: ``path`` (the file as given), ``line`` (1-based, the line at fault) and
+    ``reason`` (what is wrong with it, without the line). ``str()`` is
+    ``"{path}: line {line}: {reason}"``.
     """
 
-    def __init__(self, path, line, reason):
-        super().__init__(f"{path}: {reason}" if reason.startswith("line ")
-                         else f"{path}: line {line}: {reason}")
+    def __init__(self, path: str, line: Optional[int], reason: str):
+        where = f"{path}: line {line}" if line is not None else f"{path}"
+        super().__init__(f"{where}: {reason}")
         self.path = path
         self.line = line
         self.reason = reason
@@ -34,6 +40,19 @@ class PartialReadWarning(UserWarning):
 
 
 NAME_REASON = "the name cannot be decoded from code page 1251 (byte 0x98 has no character)"
+NOT_OF_FORMAT = "not a data file of this format: each of the first two lines must begin with " \
+    "a record code (M, G, I, K or F)"
+TOO_LARGE = "the file is 2 GiB or larger, more than the plug-in can read (its sizes and " \
+    "positions are 32-bit)"
+# The plug-in's text for a short line begins with the line it names.
+_LINE_PREFIX = re.compile(r"^line (\d+): ")
+
+
+def _format_error(path, line, text):
+    found = _LINE_PREFIX.match(text)
+    if found:
+        return FormatError(path, int(found.group(1)), text[found.end():])
+    return FormatError(path, line, text)
 
 
 def _unopened(path):
@@ -59,11 +78,15 @@ def exception_for(path, failure):
     """The exception for an import's failure, as _pellim describes it."""
     kind = failure[0]
     if kind == "format":
-        return FormatError(path, failure[2], failure[1])
+        return _format_error(path, failure[2], failure[1])
+    if kind == "not_of_format":
+        return FormatError(path, failure[1], NOT_OF_FORMAT)
     if kind == "name":
         return FormatError(path, failure[1], NAME_REASON)
     if kind == "os":
         code, text = failure[1], failure[2]
+        if code == errno.EFBIG:
+            text = TOO_LARGE
         return OSError(code, text or os.strerror(code), path)
     if kind == "path":
         return _outside_code_page(path, failure[1])
@@ -84,7 +107,7 @@ def check_on_error(on_error):
         raise ValueError(f"on_error must be 'raise' or 'keep', not {on_error!r}")
 
 
-def settle(path, result, on_error, stacklevel=2):
+def settle(path: str, result: dict, on_error: str, stacklevel: int = 2) -> None:
     """Raises the import's failure, or with on_error="keep" warns of it; the records are then
     those read before it."""
     failure = result["error"]

@@ -1,5 +1,7 @@
 """The columns of an import as numpy arrays and as a pandas DataFrame."""
 
+from __future__ import annotations
+
 import numpy as np
 
 from . import _pellim
@@ -24,13 +26,23 @@ def check_columns(columns):
     return chosen
 
 
+def column_bits(columns):
+    """The chosen columns as the import takes them: only those are stored."""
+    bits = 0
+    for column in columns:
+        bits |= _pellim.COLUMN_BITS[column]
+    return bits
+
+
 def names_of(result):
     """Each record's name: the import's distinct names, one str each, taken by number."""
+    if "name_column" in result:
+        return result["name_column"]
     parts = result.get("name_parts") or [(result["names"], result["name"])]
     return _pellim.take_names(parts)
 
 
-def arrays(result, columns):
+def arrays(result, columns, start=0):
     out = {}
     for column in columns:
         if column == "code":
@@ -53,8 +65,9 @@ def _pandas_column(result, column, pd):
     return result[column]
 
 
-def frame(result, columns, leading=None):
-    """The DataFrame of the columns; leading, if given, is a (name, values) put first."""
+def frame(result, columns, start=0, leading=None):
+    """The DataFrame of the columns, its index counting from start; leading, if given, is a
+    (name, values) put first."""
     import pandas as pd
 
     data = {}
@@ -63,7 +76,8 @@ def frame(result, columns, leading=None):
     for column in columns:
         data[column] = _pandas_column(result, column, pd)
     # The index is given so that a frame of no columns still has a row a record.
-    return pd.DataFrame(data, index=pd.RangeIndex(len(result["line"])), copy=False)
+    records = result["records"]
+    return pd.DataFrame(data, index=pd.RangeIndex(start, start + records), copy=False)
 
 
 def empty_result():
@@ -71,7 +85,7 @@ def empty_result():
         "line": np.empty(0, np.int64), "code": np.empty(0, np.int8),
         "name": np.empty(0, np.int32), "names": [],
         "value": np.empty(0, np.float64), "value_a": np.empty(0, np.float64),
-        "value_b": np.empty(0, np.float64), "kind": np.empty(0, np.int8),
+        "value_b": np.empty(0, np.float64), "kind": np.empty(0, np.int8), "records": 0,
     }
 
 
@@ -79,9 +93,11 @@ def concatenate(results):
     """One result of several imports, in order; the numbers of names are renumbered."""
     if not results:
         return empty_result()
-    joined = {}
+    joined = {"records": sum(r["records"] for r in results)}
     for column in ("line", "code", "value", "value_a", "value_b", "kind"):
-        joined[column] = np.concatenate([r[column] for r in results])
+        if column in results[0]:
+            joined[column] = np.concatenate([r[column] for r in results])
     # The name column is made at once from every file's distinct names.
-    joined["name_parts"] = [(r["names"], r["name"]) for r in results]
+    if "name" in results[0]:
+        joined["name_parts"] = [(r["names"], r["name"]) for r in results]
     return joined

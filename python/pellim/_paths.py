@@ -1,5 +1,7 @@
 """Paths as the readers take them: str, bytes or os.PathLike, one file or a glob pattern."""
 
+from __future__ import annotations
+
 import errno
 import glob
 import os
@@ -23,11 +25,12 @@ def fspath(path):
 
 
 def expand(paths):
-    """The files named by one path, one glob pattern or an iterable of paths, in order."""
+    """The files named by one path, one glob pattern (``**`` for any number of folders) or an
+    iterable of paths, in order; ``~`` expanded."""
     if isinstance(paths, (str, bytes, os.PathLike)):
-        text = fspath(paths)
+        text = os.path.expanduser(fspath(paths))
         if _PATTERN.search(text) and not os.path.exists(text):
-            found = sorted(glob.glob(text))
+            found = sorted(p for p in glob.glob(text, recursive=True) if not os.path.isdir(p))
             if not found:
                 raise FileNotFoundError(errno.ENOENT, "no file matches the pattern", text)
             return found
@@ -37,4 +40,4 @@ def expand(paths):
     except TypeError:
         raise TypeError("paths must be a path, a glob pattern or an iterable of paths, not "
                         f"{type(paths).__name__}") from None
-    return [fspath(item) for item in items]
+    return [os.path.expanduser(fspath(item)) for item in items]

@@ -1,5 +1,7 @@
 """Pellim.so, loaded once per process the way a host loads it, and shared by every import."""
 
+from __future__ import annotations
+
 import os
 import threading
 
@@ -9,15 +11,16 @@ _lock = threading.Lock()
 _plugin = None
 
 
-def module_path():
-    """The Pellim.so to load: $PELLIM_PLUGIN, else the one beside the package (the build tree
-    and the wheel), else the installed one in the library folder of the same prefix."""
+def module_path() -> str:
+    """The Pellim.so to load: $PELLIM_PLUGIN, else the one in the package's lib/ folder (the
+    build tree and the wheel), else the installed one in the library folder of the same
+    prefix."""
     chosen = os.environ.get("PELLIM_PLUGIN")
     if chosen:
         return chosen
     here = os.path.dirname(os.path.abspath(__file__))
     candidates = [
-        os.path.join(here, "Pellim.so"),
+        os.path.join(here, "lib", "Pellim.so"),
         os.path.normpath(os.path.join(here, _pellim.MODULE_DIR_FROM_PACKAGE, "Pellim.so")),
     ]
     for candidate in candidates:

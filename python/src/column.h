@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,6 +42,12 @@ class Column {
   ~Column() { std::free(data_); }
   Column(const Column&) = delete;
   Column& operator=(const Column&) = delete;
+  // A column handed on whole (a finished block of an import read in parts) leaves an empty one.
+  Column(Column&& other) noexcept { Swap(other); }
+  Column& operator=(Column&& other) noexcept {
+    Column(std::move(other)).Swap(*this);
+    return *this;
+  }
 
   void push_back(T value) {
     if (size_ == capacity_) Grow();
@@ -69,6 +76,11 @@ class Column {
   }
 
  private:
+  void Swap(Column& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
   void Grow() { Resize(capacity_ < 1024 ? 1024 : capacity_ + capacity_ / 2); }
   void Resize(std::size_t capacity) {
     T* block = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));

@@ -1,7 +1,6 @@
 #include "python/src/columnar_sink.h"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 
 #include "codepage/cp1251.h"
 #include "import/record_layout.h"
@@ -27,51 +26,53 @@ bool HoldsUndecodableByte(const std::string& name) {
   return false;
 }
 
-// The eight bytes from text, little-endian, where they lie within one page (and so can be read
-// whatever follows the text's end); 0x01 bytes (no zero among them) where they would not, which
-// sends the caller to the byte-by-byte way. The bytes past the text's end are masked off by the
-// caller, so the address sanitizer is told not to look at this read.
-__attribute__((no_sanitize("address"))) std::uint64_t ReadWordWithinPage(const char* text) {
-  constexpr std::uintptr_t kPage = 4096;
-  if ((reinterpret_cast<std::uintptr_t>(text) & (kPage - 1)) > kPage - sizeof(std::uint64_t)) {
-    return 0x0101010101010101ull;
-  }
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
-  return word;
-}
-
 }  // namespace
 
-ColumnarSink::ColumnarSink(Columns& columns, NameWorker& names, const std::atomic<bool>* cancel,
+void Columns::reserve(std::size_t records, unsigned chosen) {
+  if (chosen & kLineColumn) line.reserve(records);
+  if (chosen & kCodeColumn) code.reserve(records);
+  if (chosen & kValueColumn) value.reserve(records);
+  if (chosen & kValueAColumn) value_a.reserve(records);
+  if (chosen & kValueBColumn) value_b.reserve(records);
+  if (chosen & kKindColumn) kind.reserve(records);
+}
+
+ColumnarSink::ColumnarSink(Columns& columns, NameWorker* names, const std::atomic<bool>* cancel,
                            Check check)
     : columns_(columns), names_(names), cancel_(cancel), check_(std::move(check)) {}
 
 void PELLIM_CALL ColumnarSink::SetSize(std::int32_t size) {
   size_ = size;
-  names_.ExpectBytes(size);
+  if (block_records_ > 0) {
+    columns_.reserve(static_cast<std::size_t>(block_records_), chosen_);
+    if (chosen_ & kNameColumn) columns_.name_key.reserve(static_cast<std::size_t>(block_records_));
+    return;
+  }
   // About one record in 24 bytes (G, I and K lines of RecordLayout::kLineWidth bytes bring
   // two): the columns take room for that many at once, and grow beyond it if the file holds
-  // more.
+  // more. Fewer when the import stops at a number of records.
   constexpr std::int64_t kBytesPerRecord = 24;
   static_assert(kBytesPerRecord > std::int64_t{RecordLayout::kLineWidth / 2} &&
                     kBytesPerRecord < std::int64_t{RecordLayout::kLineWidth},
                 "between the bytes of a record of a full line and the line itself");
   if (size <= 0) return;
-  const auto records = static_cast<std::size_t>(size / kBytesPerRecord) + 1024;
-  columns_.line.reserve(records);
-  columns_.code.reserve(records);
-  columns_.value.reserve(records);
-  columns_.value_a.reserve(records);
-  columns_.value_b.reserve(records);
-  columns_.kind.reserve(records);
+  const std::int64_t expected = std::min<std::int64_t>(size / kBytesPerRecord, record_limit_);
+  if (names_ != nullptr && (chosen_ & kNameColumn)) {
+    names_->ExpectBytes(std::min<std::int64_t>(size, expected * kBytesPerRecord));
+  }
+  columns_.reserve(static_cast<std::size_t>(expected) + 1024, chosen_);
 }
 void PELLIM_CALL ColumnarSink::SetPosition(std::int32_t position) { position_ = position; }
 void PELLIM_CALL ColumnarSink::Finish() { finished_ = true; }
 
 bool PELLIM_CALL ColumnarSink::CanContinue() {
   // A failing names' worker (out of memory) stops the import; its caller reports why.
-  if (undecodable_line_ || stopped_ || names_.failed()) return false;
+  if (undecodable_line_ || stopped_ || (names_ != nullptr && names_->failed())) return false;
+  // A line makes one record at most, so the import stops right after the last one asked for.
+  if (records_ >= record_limit_) {
+    limit_reached_ = true;
+    return false;
+  }
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
     cancelled_ = true;
     return false;
@@ -108,35 +109,40 @@ void PELLIM_CALL ColumnarSink::EndRecord() {
   } else if (kind_ == 0 && has_value_) {
     code = 0;
   }
-  columns_.line.push_back(lines_);
-  columns_.code.push_back(code);
-  if (name_key_ != 0) {
-    names_.Add(name_key_);
-  } else {
-    names_.AddLong(long_name_);
+  if (chosen_ & kLineColumn) columns_.line.push_back(lines_);
+  if (chosen_ & kCodeColumn) columns_.code.push_back(code);
+  if (chosen_ & kNameColumn) {
+    if (names_ == nullptr) {
+      if (name_key_ == 0) {
+        columns_.name_key.push_back(columns_.long_names.size());  // below 2^56: no length byte
+        columns_.long_names.push_back(long_name_);
+      } else {
+        columns_.name_key.push_back(name_key_);
+      }
+    } else if (name_key_ != 0) {
+      names_->Add(name_key_);
+    } else {
+      names_->AddLong(long_name_);
+    }
   }
-  columns_.value.push_back(value_);
-  columns_.value_a.push_back(value_a_);
-  columns_.value_b.push_back(value_b_);
+  if (chosen_ & kValueColumn) columns_.value.push_back(value_);
+  if (chosen_ & kValueAColumn) columns_.value_a.push_back(value_a_);
+  if (chosen_ & kValueBColumn) columns_.value_b.push_back(value_b_);
   // A kind that does not fit the column's byte would be one no record code gives.
-  columns_.kind.push_back(kind_ >= -128 && kind_ <= 127 ? static_cast<std::int8_t>(kind_) : 0);
+  if (chosen_ & kKindColumn) {
+    columns_.kind.push_back(kind_ >= -128 && kind_ <= 127 ? static_cast<std::int8_t>(kind_) : 0);
+  }
   BeginRecord();
+  if (++records_ == block_end_) {
+    block_end_ += block_records_;
+    block_full_();
+  }
 }
 
 void PELLIM_CALL ColumnarSink::SetName(const char* name) {
   if (name == nullptr) name = "";
-  // Packed as it is read: a record's name is at most six bytes, so one word read holds it and
-  // its end, found as the word's first zero byte, where the word does not cross a page.
-  const std::uint64_t word = ReadWordWithinPage(name);
-  const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-  if (zeros != 0) {
-    const auto length = static_cast<std::size_t>(std::countr_zero(zeros) / 8);
-    if (length <= NameTable::kLongestPacked) {
-      const std::uint64_t bytes = length == 0 ? 0 : word & (~0ull >> (64 - 8 * length));
-      name_key_ = bytes | static_cast<std::uint64_t>(length + 1) << 56;
-      return;
-    }
-  }
+  // Packed as it is read, a byte at a time up to its terminator and never past it: a record's
+  // name is at most six bytes.
   std::uint64_t key = 0;
   std::size_t length = 0;
   for (; length <= NameTable::kLongestPacked && name[length] != '\0'; ++length) {

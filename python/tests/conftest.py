@@ -57,8 +57,8 @@ def _number(rng):
     return ("-" if rng.random() < 0.12 else "") + text
 
 
-def _line(rng):
-    pick = rng.random()
+def _line(rng, records_only=False):
+    pick = rng.random() * (0.85 if records_only else 1)
     name = "".join(rng.choice(_NAME_LETTERS) for _ in range(rng.randint(1, 6)))
     if pick < 0.6:
         return f"{rng.choice('GIK')}{name:<6}{_number(rng):>11}{_number(rng):>11}"
@@ -70,10 +70,11 @@ def _line(rng):
 
 
 def write_data_file(path, lines, seed=1, crlf=False):
-    """A data file of so many lines of every record kind, the same for the same seed."""
+    """A data file of so many lines of every record kind, the same for the same seed; its first
+    two lines are records, so that it passes the format check."""
     rng = random.Random(seed)
     end = "\r\n" if crlf else "\n"
-    text = end.join(_line(rng) for _ in range(lines)) + end
+    text = end.join(_line(rng, records_only=i < 2) for i in range(lines)) + end
     Path(path).write_bytes(text.encode("cp1251"))
     return str(path)
 
@@ -81,7 +82,8 @@ def write_data_file(path, lines, seed=1, crlf=False):
 def write_large_data_file(path, megabytes):
     """A data file of about so many megabytes, a block of generated lines repeated."""
     rng = random.Random(3)
-    block = ("\n".join(_line(rng) for _ in range(20000)) + "\n").encode("cp1251")
+    block = ("\n".join(_line(rng, records_only=i < 2) for i in range(20000)) + "\n").encode(
+        "cp1251")
     with open(path, "wb") as out:
         for _ in range(max(1, megabytes * 2**20 // len(block))):
             out.write(block)

@@ -1,11 +1,13 @@
 """pellim.dask.read on a local cluster of two worker processes, bound to the loopback only,
 gives what read_many gives."""
 
+import os
+
 import pandas as pd
 import pytest
 
 import pellim
-from conftest import write_data_file
+from conftest import SOURCE_DIR, write_data_file
 
 dask = pytest.importorskip("dask")
 distributed = pytest.importorskip("distributed")
@@ -28,20 +30,49 @@ def test_meta_and_partitions_without_a_cluster(files):
     assert list(ddf.dtypes["file"].categories) == files
 
 
-def test_dask_on_a_local_cluster_equals_read_many(files):
+@pytest.fixture(scope="module")
+def client():
     with distributed.LocalCluster(n_workers=2, threads_per_worker=2, processes=True,
                                   host="127.0.0.1", dashboard_address=None,
                                   worker_dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
         assert all(w.startswith("tcp://127.0.0.1:") for w in client.scheduler_info()["workers"])
-        ddf = pellim.dask.read(str(files[0]).rsplit("/", 1)[0] + "/f*.L")
-        assert ddf.npartitions == 50
-        result = ddf.compute()
-        # The partitions came from both worker processes.
-        who = client.run(lambda: __import__("os").getpid())
-        assert len(set(who.values())) == 2
+        yield client
+
+
+def test_dask_on_a_local_cluster_equals_read_many(files, client):
+    ddf = pellim.dask.read(str(files[0]).rsplit("/", 1)[0] + "/f*.L")
+    assert ddf.npartitions == 50
+    result = ddf.compute()
+    # The partitions came from both worker processes.
+    who = client.run(lambda: __import__("os").getpid())
+    assert len(set(who.values())) == 2
     expected = pellim.read_many(files)
     pd.testing.assert_frame_equal(result.reset_index(drop=True), expected)
+
+
+def test_a_relative_glob_means_the_same_files_on_the_workers(files, client, monkeypatch):
+    folder = os.path.dirname(files[0])
+    monkeypatch.chdir(folder)
+    ddf = pellim.dask.read("f0*.L")
+    # The workers run in folders of their own: the client made every path absolute.
+    assert list(ddf.dtypes["file"].categories) == files[:10]
+    result = ddf.compute()
+    pd.testing.assert_frame_equal(result.reset_index(drop=True), pellim.read_many(files[:10]))
+
+
+def test_a_failing_file_on_a_worker_raises_on_the_client(files, client, tmp_path):
+    bad = tmp_path / "short.L"
+    sample = (SOURCE_DIR / "examples" / "sample.M").read_bytes()
+    bad.write_bytes(sample + b"G  B\n")
+    with pytest.raises(pellim.FormatError) as raised:
+        pellim.dask.read(files[:2] + [str(bad)]).compute()
+    assert (raised.value.path, raised.value.line) == (str(bad), sample.count(b"\n") + 1)
+
+
+def test_keep_is_refused_as_it_would_lose_the_failure(files):
+    with pytest.raises(ValueError, match="on_error=.raise. only"):
+        pellim.dask.read(files, on_error="keep")
 
 
 def test_a_failing_partition_raises_its_error(files, tmp_path):

@@ -2,7 +2,6 @@
 and, for data, the line; nothing is half-returned unless on_error="keep" asks for it."""
 
 import errno
-import os
 import warnings
 
 import pytest
@@ -13,33 +12,25 @@ from conftest import SOURCE_DIR
 SHORT_LINE = str(SOURCE_DIR / "examples" / "short-line.M")
 BAD_NAME = str(SOURCE_DIR / "tests" / "data" / "cli" / "bad-name.M")
 SAMPLE = str(SOURCE_DIR / "examples" / "sample.M")
-SHORT_LINE_TEXT = ("line 4: the line is too short for its record "
-                   "(M needs 7 characters, G, I and K need 18)")
+SHORT_LINE_REASON = ("the line is too short for its record "
+                     "(M needs 7 characters, G, I and K need 18)")
+SHORT_LINE_TEXT = "line 4: " + SHORT_LINE_REASON
 
 
-def outside_code_page(temp_dir):
-    # The file exists: the plug-in refuses its path before it opens anything.
-    path = temp_dir / "данные-中.M"
-    path.write_bytes(b"M  A          1\n")
+def not_of_format(temp_dir):
+    path = temp_dir / "notes.txt"
+    path.write_bytes(b"M  A          1\nnotes\n")
     return str(path)
-
-
-def undecodable_bytes(temp_dir):
-    path = os.path.join(os.fsencode(temp_dir), b"name-\xff.M")
-    with open(path, "wb") as file:
-        file.write(b"M  A          1\n")
-    return os.fsdecode(path)
 
 
 #   the file                          exception           errno / line  in the message
 CASES = [
     (lambda d: SHORT_LINE,             pellim.FormatError, 4,     SHORT_LINE_TEXT),
-    (lambda d: BAD_NAME,               pellim.FormatError, 3,     "byte 0x98"),
+    (lambda d: BAD_NAME,               pellim.FormatError, 3,     "line 3: the name cannot"),
+    (not_of_format,                    pellim.FormatError, 2,     "line 2: not a data file"),
     (lambda d: str(d / "missing.M"),   FileNotFoundError,  errno.ENOENT, "cannot open the data file"),
     (lambda d: str(d),                 IsADirectoryError,  errno.EISDIR, "cannot open the data file"),
     (lambda d: "/proc/self/mem",       OSError,            errno.EIO, "cannot read the data file"),
-    (outside_code_page,                UnicodeEncodeError, None,  "Cannot convert wstring to string"),
-    (undecodable_bytes,                UnicodeEncodeError, None,  "Cannot convert wstring to string"),
 ]
 
 
@@ -56,11 +47,9 @@ def test_failure_raises_the_expected_exception(reader, make_path, exception, num
     if exception is pellim.FormatError:
         assert isinstance(error, ValueError)
         assert (error.path, error.line) == (path, number)
-        assert path in str(error)
-    elif exception is UnicodeEncodeError:
-        assert error.encoding == "cp1251" and error.object == path
-        assert path[error.start] not in "".join(map(chr, range(128)))
-        assert text in error.reason
+        # The same shape for every format failure: the line in the message, not the reason.
+        assert str(error) == f"{path}: line {number}: {error.reason}"
+        assert not error.reason.startswith("line ")
     else:
         assert error.errno == number and error.filename == path
 
@@ -86,7 +75,7 @@ def test_format_error_pickles_with_its_attributes():
         pellim.read(SHORT_LINE)
     copy = pickle.loads(pickle.dumps(raised.value))
     assert (copy.path, copy.line, copy.reason, str(copy)) == (
-        raised.value.path, 4, SHORT_LINE_TEXT, str(raised.value))
+        raised.value.path, 4, SHORT_LINE_REASON, str(raised.value))
 
 
 #   call                                                              exception

@@ -22,6 +22,8 @@ CHILD = textwrap.dedent("""
     try:
         if how == "read":
             pellim.read(path)
+        elif how == "lint":
+            pellim.lint(path)
         else:
             pellim.read_many([path] * 4, workers=4)
     except KeyboardInterrupt:
@@ -37,7 +39,8 @@ def large_file(tmp_path_factory):
     return write_large_data_file(tmp_path_factory.mktemp("large") / "large.L", 128)
 
 
-@pytest.mark.parametrize("how, innermost", [("read", "import_file"), ("read_many", None)])
+@pytest.mark.parametrize("how, innermost", [("read", "import_file"), ("read_many", None),
+                                           ("lint", "_lint_one")])
 def test_ctrl_c_ends_the_import_with_keyboard_interrupt(how, innermost, large_file):
     child = subprocess.Popen([sys.executable, "-c", CHILD, large_file, how],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -52,8 +55,10 @@ def test_ctrl_c_ends_the_import_with_keyboard_interrupt(how, innermost, large_fi
     assert words[:2] == ["interrupted", "in"], out
     if innermost:
         assert words[2] == innermost  # raised by the import, not after it
-    # Stopped within a second, not at the end of the file(s).
-    assert float(words[-1]) < 0.5 + 1.0, out
+    # Stopped within a second, not at the end of the file(s). A lint stops its import at the
+    # next line, and its rules then finish the lines already read.
+    if how != "lint":
+        assert float(words[-1]) < 0.5 + 1.0, out
 
 
 def test_an_import_ends_promptly_when_interrupted_in_process(large_file):

@@ -57,3 +57,25 @@ def test_a_file_named_twice_is_read_twice(many_files):
     df = pellim.read_many([many_files[1], many_files[1]])
     assert list(df.file.cat.categories) == [many_files[1]]
     assert len(df) == 2 * len(pellim.read(many_files[1]))
+
+
+def test_a_file_not_of_the_format_is_refused_unless_check_is_off(many_files, tmp_path):
+    other = tmp_path / "notes.txt"
+    other.write_bytes(b"notes\nM  A          1\n")
+    files = [many_files[0], str(other)]
+    with pytest.raises(pellim.FormatError) as raised:
+        pellim.read_many(files)
+    assert (raised.value.path, raised.value.line) == (str(other), 1)
+    df = pellim.read_many(files, check=False)
+    assert df.groupby("file", observed=True).size().to_dict() == {
+        many_files[0]: len(pellim.read(many_files[0])), str(other): 1}
+
+
+def test_compressed_files_among_plain_ones(many_files, tmp_path):
+    import gzip
+
+    packed = tmp_path / "packed.L.gz"
+    packed.write_bytes(gzip.compress(open(many_files[2], "rb").read()))
+    df = pellim.read_many([many_files[1], str(packed)])
+    expected = loop_of_read([many_files[1], many_files[2]])
+    pd.testing.assert_frame_equal(df.drop(columns="file"), expected.drop(columns="file"))

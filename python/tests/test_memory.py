@@ -4,11 +4,11 @@ where it was: every import gives back its columns, its names and its plug-in res
 import gc
 import os
 import signal
-import threading
 
 import pytest
 
 import pellim
+from pellim import _plugin, _reader, _source
 from conftest import SOURCE_DIR, write_data_file, write_large_data_file
 
 
@@ -43,24 +43,36 @@ def test_repeated_reads_do_not_grow_memory(tmp_path):
     assert growth < 8 * 2**20, f"grew by {growth / 2**20:.1f} MiB"
 
 
+def interrupt_at_the_first_check(position):
+    """A progress callback that sends Ctrl-C from inside the import, at its first check: the
+    interruption then always comes while the file is being read, never after."""
+    os.kill(os.getpid(), signal.SIGINT)
+
+
 def test_interrupted_reads_do_not_grow_memory(tmp_path):
     data = write_large_data_file(tmp_path / "large.L", 32)
+    plugin = _plugin.plugin()
+    source = _source.Source(data, data)
 
     def interrupted_read():
-        timer = threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT))
-        timer.start()
-        try:
-            pellim.read(data)
-        except KeyboardInterrupt:
-            pass
-        timer.join()
+        with pytest.raises(KeyboardInterrupt):
+            _reader.import_file(source, "raise", progress=interrupt_at_the_first_check)
 
+    def interrupted_parts():
+        with pytest.raises(KeyboardInterrupt):
+            for taken, _ in enumerate(pellim.read(data, chunksize=50000)):
+                if taken == 1:
+                    os.kill(os.getpid(), signal.SIGINT)
+
+    assert plugin is _plugin.plugin()
     for _ in range(10):  # the allocator keeps what the first ones freed, for the next
         interrupted_read()
+        interrupted_parts()
     gc.collect()
     before = resident_bytes()
     for _ in range(30):
         interrupted_read()
+        interrupted_parts()
     gc.collect()
-    # Each abandoned import held the 32 MB file and tens of MB of columns.
+    # Each abandoned import held tens of MB of columns.
     assert resident_bytes() - before < 16 * 2**20

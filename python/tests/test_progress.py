@@ -5,21 +5,30 @@ import pty
 import subprocess
 import sys
 
+import pytest
+
 from conftest import write_data_file
 
-CHILD = "import pellim, sys; pellim.read(sys.argv[1], progress=True); print('done')"
+# Read whole, and in parts.
+CHILDREN = [
+    "import pellim, sys; pellim.read(sys.argv[1], progress=True); print('done')",
+    "import pellim, sys; list(pellim.read(sys.argv[1], progress=True, chunksize=5000)); "
+    "print('done')",
+]
 
 
-def test_no_bar_when_stderr_is_no_terminal(tmp_path):
+@pytest.mark.parametrize("child", CHILDREN)
+def test_no_bar_when_stderr_is_no_terminal(tmp_path, child):
     data = write_data_file(tmp_path / "p.L", 40000)
-    done = subprocess.run([sys.executable, "-c", CHILD, data], capture_output=True, text=True)
+    done = subprocess.run([sys.executable, "-c", child, data], capture_output=True, text=True)
     assert (done.returncode, done.stdout, done.stderr) == (0, "done\n", "")
 
 
-def test_bar_over_the_bytes_on_a_terminal(tmp_path):
+@pytest.mark.parametrize("child", CHILDREN)
+def test_bar_over_the_bytes_on_a_terminal(tmp_path, child):
     data = write_data_file(tmp_path / "p.L", 40000)
     leader, follower = pty.openpty()
-    child = subprocess.Popen([sys.executable, "-c", CHILD, data], stdout=subprocess.PIPE,
+    child = subprocess.Popen([sys.executable, "-c", child, data], stdout=subprocess.PIPE,
                              stderr=follower)
     os.close(follower)
     shown = b""

@@ -1,7 +1,6 @@
 """read and read_arrays give, value for value, the records pellim dump gives for every sample
 and test data file; and the frame has the documented columns and types."""
 
-import math
 import os
 import pathlib
 import warnings
@@ -44,28 +43,36 @@ def assert_same_records(rows, records):
         assert row["kind"] == record.get("kind"), (row, record)
 
 
-def read_both_ways(path, on_error):
-    return (rows_of_frame(pellim.read(path, on_error=on_error)),
-            rows_of_arrays(pellim.read_arrays(path, on_error=on_error)))
+def read_both_ways(path, on_error, check=True):
+    return (rows_of_frame(pellim.read(path, on_error=on_error, check=check)),
+            rows_of_arrays(pellim.read_arrays(path, on_error=on_error, check=check)))
 
 
 @pytest.mark.parametrize("path", repository_data_files())
 def test_every_data_file_reads_as_pellim_dumps_it(path, monkeypatch):
     monkeypatch.chdir(SOURCE_DIR)
     records, error_line = dump_jsonl(path)
+    of_format = os.path.getsize(path) == 0 or pellim.check(path)
+    if not of_format:
+        # Refused before the import, as a host refuses it; check=False imports it anyway.
+        for reader in (pellim.read, pellim.read_arrays):
+            with pytest.raises(pellim.FormatError, match="not a data file of this format") as \
+                    raised:
+                reader(path)
+            assert raised.value.path == path and raised.value.line in (1, 2)
     if error_line is None:
-        for rows in read_both_ways(path, "raise"):
+        for rows in read_both_ways(path, "raise", check=of_format):
             assert_same_records(rows, records)
         return
     # pellim stops at the same line with the records before it; read raises there, and with
     # on_error="keep" gives exactly those records.
     for reader in (pellim.read, pellim.read_arrays):
         with pytest.raises(pellim.FormatError) as raised:
-            reader(path)
+            reader(path, check=of_format)
         assert (raised.value.path, raised.value.line) == (path, error_line)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", pellim.PartialReadWarning)
-        for rows in read_both_ways(path, "keep"):
+        for rows in read_both_ways(path, "keep", check=of_format):
             assert_same_records(rows, records)
 
 
