@@ -30,7 +30,9 @@ LineBlockReader::~LineBlockReader() {
 }
 
 bool LineBlockReader::Fill(LineBlock& block) {
-  block.lines.resize(kLinesPerBlock);
+  // Written through at once, as the pipeline does with its deliveries: a given-back block's
+  // lines were last in the cache of a rules thread.
+  block.lines.assign(kLinesPerBlock, OurLine{});
   block.text.clear();
   block.count = 0;
   block.last = false;

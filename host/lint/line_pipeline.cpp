@@ -81,7 +81,9 @@ void LinePipeline::Pair() {
       spare_.pop_back();
     }
   }
-  next.resize(kLinesPerBlock);
+  // Written through at once: its lines were last in the cache of a rules thread, and taking
+  // them back one at a time, as the sink writes each line, stalls the import at every line.
+  next.assign(kLinesPerBlock, LineReading{});
   Batch batch{std::move(ours), std::move(deliveries_), paired, 0};
   deliveries_ = std::move(next);
   std::unique_lock lock(mutex_);

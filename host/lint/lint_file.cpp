@@ -116,17 +116,18 @@ class LintSink final : public IImportSink {
   }
   void PELLIM_CALL EndRecord() override { Set(LineReading::kRecord); }
   void PELLIM_CALL SetName(const char* name) override {
-    if (line_ == nullptr) return;
+    LineReading* const line = line_;  // held here: the name's bytes might alias line_
+    if (line == nullptr) return;
     // A record's name is six bytes at most; the per-line name may be longer and is not read,
     // and a longer record name, cut here, still differs from the field's.
     std::size_t length = 0;
     if (name != nullptr) {
       while (length < LineReading::kNameRoom && name[length] != '\0') {
-        line_->name[length] = name[length];
+        line->name[length] = name[length];
         ++length;
       }
     }
-    line_->name_length = static_cast<std::uint8_t>(length);
+    line->name_length = static_cast<std::uint8_t>(length);
   }
   void PELLIM_CALL SetValue(double value) override {
     if (Set(LineReading::kValue)) line_->value_or_a = value;
