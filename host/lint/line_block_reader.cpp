@@ -31,8 +31,9 @@ LineBlockReader::~LineBlockReader() {
 
 bool LineBlockReader::Fill(LineBlock& block) {
   // Written through at once, as the pipeline does with its deliveries: a given-back block's
-  // lines were last in the cache of a rules thread.
+  // lines and text were last in the cache of a rules thread.
   block.lines.assign(kLinesPerBlock, OurLine{});
+  block.text.assign(block.text.capacity(), '\0');
   block.text.clear();
   block.count = 0;
   block.last = false;

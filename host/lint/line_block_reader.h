@@ -66,7 +66,9 @@ class LineBlockReader {
   DataFileLines lines_;
   std::int64_t skip_;
 
-  std::mutex mutex_;
+  // What the threads share lies apart from what one thread alone writes at every line, so
+  // that taking the lock does not take that thread's cache line away (64: a cache line).
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<LineBlock> ready_;
   std::vector<LineBlock> spare_;

@@ -100,7 +100,9 @@ class LinePipeline {
   OurLine undelivered_;
   std::string undelivered_text_;
 
-  std::mutex mutex_;
+  // What the threads share lies apart from what one thread alone writes at every line, so
+  // that taking the lock does not take that thread's cache line away (64: a cache line).
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> queue_;
   std::vector<std::vector<LineReading>> spare_;
