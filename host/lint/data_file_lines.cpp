@@ -1,5 +1,6 @@
 #include "host/lint/data_file_lines.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -85,8 +86,45 @@ void DataFileLines::AppendLoneCr() {
   if (lone_cr_candidate_ == 0) lone_cr_candidate_ = column;
 }
 
+std::size_t DataFileLines::OrdinaryUntil(std::size_t from) const {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
+  std::size_t stop = from;
+  // Eight bytes at a time while none of them is special, then byte by byte.
+  while (stop + 8 <= end_) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + stop, 8);
+    if (HasSpecialByte(word)) break;
+    stop += 8;
+  }
+  while (stop < end_ && !kSpecial[bytes[stop]]) ++stop;
+  return stop;
+}
+
 bool DataFileLines::Next() {
   if (text_ended_) return false;
+  // Most lines end with LF or CR LF in the block in hand and hold no other special byte: such
+  // a line is seen where it lies, without a copy.
+  if (!pending_cr_ && position_ < end_) {
+    const std::size_t stop = OrdinaryUntil(position_);
+    std::size_t next = 0;
+    if (stop < end_ && buffer_[stop] == '\n') {
+      next = stop + 1;
+    } else if (stop + 1 < end_ && buffer_[stop] == '\r' && buffer_[stop + 1] == '\n') {
+      next = stop + 2;
+    }
+    if (next != 0) {
+      length_ = static_cast<std::int64_t>(stop - position_);
+      lone_cr_candidate_ = 0;
+      lone_cr_column_ = 0;
+      in_place_ =
+          std::string_view(buffer_.data() + position_, std::min(stop - position_, kKeptLineLength));
+      is_in_place_ = true;
+      position_ = next;
+      ++number_;
+      return true;
+    }
+  }
+  is_in_place_ = false;
   text_.clear();
   length_ = 0;
   lone_cr_candidate_ = 0;
@@ -116,15 +154,7 @@ bool DataFileLines::Next() {
         AppendLoneCr();
       }
     }
-    std::size_t stop = position_;
-    // Eight bytes at a time while none of them is special, then byte by byte.
-    while (stop + 8 <= end_) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + stop, 8);
-      if (HasSpecialByte(word)) break;
-      stop += 8;
-    }
-    while (stop < end_ && !kSpecial[bytes[stop]]) ++stop;
+    const std::size_t stop = OrdinaryUntil(position_);
     Append(buffer_.data() + position_, stop - position_);
     any = any || stop > position_;
     if (stop == end_) {

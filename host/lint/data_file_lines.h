@@ -46,8 +46,9 @@ class DataFileLines {
   bool Next();
 
   std::int64_t number() const { return number_; }
-  // The line without its line feed, its first kKeptLineLength bytes.
-  std::string_view text() const { return text_; }
+  // The line without its line feed, its first kKeptLineLength bytes; good until the next
+  // call of Next.
+  std::string_view text() const { return is_in_place_ ? in_place_ : std::string_view(text_); }
   // Its whole length in bytes.
   std::int64_t length() const { return length_; }
   // The column of the line's first CR without LF that has more of the line after it.
@@ -60,6 +61,8 @@ class DataFileLines {
 
  private:
   bool Fill();
+  // Where the first special byte (LF, CR, zero, Ctrl-Z) from `from` on stands in the block.
+  std::size_t OrdinaryUntil(std::size_t from) const;
   void Append(const char* from, std::size_t count);
   void AppendLoneCr();
   void ScanAfterEnd(unsigned char byte);
@@ -76,6 +79,8 @@ class DataFileLines {
 
   std::int64_t number_ = 0;
   std::string text_;
+  std::string_view in_place_;  // the line, when it lies whole in the block in hand
+  bool is_in_place_ = false;
   std::int64_t length_ = 0;
   std::int64_t lone_cr_candidate_ = 0;
   std::int64_t lone_cr_column_ = 0;

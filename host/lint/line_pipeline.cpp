@@ -1,20 +1,11 @@
 #include "host/lint/line_pipeline.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pellim_lint {
 
 namespace {
-
-LineFacts FactsOf(const LineReading& line, const std::string& text) {
-  LineFacts facts;
-  facts.number = line.number;
-  facts.text = std::string_view(text).substr(line.text_offset, line.text_length);
-  facts.length = line.length;
-  facts.lone_cr_column = line.lone_cr_column;
-  facts.after_byte_order_mark = line.after_byte_order_mark;
-  return facts;
-}
 
 // The delivery in the form the rules take, the name borrowed from it.
 void Unpack(const LineReading& line, PluginReading& reading) {
@@ -33,23 +24,11 @@ void Unpack(const LineReading& line, PluginReading& reading) {
 
 }  // namespace
 
-LinePipeline::LinePipeline(Reporter& reporter) : reporter_(reporter) {
-  block_.lines.resize(kLinesPerBlock);
+LinePipeline::LinePipeline(LineBlockReader& ours, std::int64_t first_number, Reporter& reporter)
+    : ours_(ours), reporter_(reporter), deliveries_(kLinesPerBlock), last_line_(first_number - 1) {
   const unsigned processors = std::thread::hardware_concurrency();
   const int workers = processors >= 3 ? 2 : 1;
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
-}
-
-LineReading& LinePipeline::Next(const DataFileLines& ours) {
-  LineReading& line = block_.lines[block_.count];
-  line.number = ours.number();
-  line.length = ours.length();
-  line.lone_cr_column = ours.lone_cr_column();
-  line.after_byte_order_mark = ours.number() == 1 && ours.began_with_bom();
-  line.text_offset = static_cast<std::uint32_t>(block_.text.size());
-  line.text_length = static_cast<std::uint32_t>(ours.text().size());
-  block_.text += ours.text();
-  return line;
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { RunRules(); });
 }
 
 LinePipeline::~LinePipeline() {
@@ -62,39 +41,91 @@ LinePipeline::~LinePipeline() {
 }
 
 void LinePipeline::Send() {
-  Block block = std::move(block_);
-  std::unique_lock lock(mutex_);
-  // The import waits here while the rules are behind.
-  changed_.wait(lock, [&] { return queue_.size() < kBlocksInFlight || failure_; });
-  if (failure_) {
-    block_ = std::move(block);  // nothing more is checked; Drain says why
-    block_.count = 0;
-    block_.text.clear();
-    return;
+  // Called by the sink inside the plug-in's import: what fails here waits for Drain.
+  try {
+    Pair();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
   }
-  block.sequence = sent_++;
-  queue_.push_back(std::move(block));
-  if (!spare_.empty()) {
-    block_ = std::move(spare_.back());
-    spare_.pop_back();
-  } else {
-    block_ = Block{};
-    block_.lines.resize(kLinesPerBlock);
-  }
-  block_.count = 0;
-  block_.text.clear();
-  lock.unlock();
+  count_ = 0;
   changed_.notify_all();
 }
 
+void LinePipeline::Pair() {
+  if (count_ == 0) return;
+  if (ours_ended_) {
+    plugin_reads_more_ = true;
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (failure_) return;  // nothing more is checked; Drain says why
+  }
+  LineBlock ours = ours_.Take();  // the import waits here while our reading is behind
+  ours_ended_ = ours.last;
+  const std::size_t paired = std::min(count_, ours.count);
+  if (count_ > ours.count) plugin_reads_more_ = true;
+  if (paired < ours.count) KeepUndelivered(ours, paired);
+  if (paired == 0) {
+    ours_.GiveBack(std::move(ours));
+    return;
+  }
+  last_line_ = ours.lines[paired - 1].number;
+  // The next block's place first, so that the sink always has one.
+  std::vector<LineReading> next;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      next = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  // Written through at once: its lines were last in the cache of a rules thread, and taking
+  // them back one at a time, as the sink writes each line, stalls the import at every line.
+  next.assign(kLinesPerBlock, LineReading{});
+  Batch batch{std::move(ours), std::move(deliveries_), paired, 0};
+  deliveries_ = std::move(next);
+  std::unique_lock lock(mutex_);
+  // The import waits here while the rules are behind.
+  changed_.wait(lock, [&] { return queue_.size() < kBlocksInFlight || failure_; });
+  if (failure_) return;
+  batch.sequence = sent_;
+  queue_.push_back(std::move(batch));
+  ++sent_;
+}
+
+void LinePipeline::KeepUndelivered(const LineBlock& block, std::size_t index) {
+  undelivered_ = block.lines[index];
+  undelivered_text_.assign(block.text, undelivered_.text_offset, undelivered_.text_length);
+  undelivered_.text_offset = 0;
+  has_undelivered_ = true;
+}
+
 void LinePipeline::Drain() {
-  if (block_.count > 0) Send();
+  if (count_ > 0) Send();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return (queue_.empty() && busy_ == 0) || failure_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
-void LinePipeline::Work() {
+bool LinePipeline::FirstUndelivered(LineFacts& facts) {
+  while (!has_undelivered_ && !ours_ended_) {
+    LineBlock block = ours_.Take();
+    ours_ended_ = block.last;
+    if (block.count > 0) KeepUndelivered(block, 0);
+    ours_.GiveBack(std::move(block));
+  }
+  if (!has_undelivered_) return false;
+  facts.number = undelivered_.number;
+  facts.text = undelivered_text_;
+  facts.length = undelivered_.length;
+  facts.lone_cr_column = undelivered_.lone_cr_column;
+  facts.after_byte_order_mark = undelivered_.after_byte_order_mark;
+  return true;
+}
+
+void LinePipeline::RunRules() {
   // The findings of one block, held until the blocks before it have given theirs. Their line
   // texts lie in the block, which stays here until they are given.
   struct Held {
@@ -117,33 +148,36 @@ void LinePipeline::Work() {
   for (;;) {
     changed_.wait(lock, [&] { return !queue_.empty() || stopping_ || failure_; });
     if (queue_.empty() || failure_) break;
-    Block block = std::move(queue_.front());
+    Batch batch = std::move(queue_.front());
     queue_.pop_front();
     ++busy_;
     lock.unlock();
+    changed_.notify_all();  // the import may be waiting for room
     try {
       holding.held.clear();
-      for (std::size_t i = 0; i < block.count; ++i) {
-        Unpack(block.lines[i], reading);
-        CheckLine(FactsOf(block.lines[i], block.text), reading, holding);
+      for (std::size_t i = 0; i < batch.count; ++i) {
+        Unpack(batch.deliveries[i], reading);
+        CheckLine(batch.ours.Facts(i), reading, holding);
       }
       lock.lock();
-      changed_.wait(lock, [&] { return next_report_ == block.sequence || failure_; });
+      changed_.wait(lock, [&] { return next_report_ == batch.sequence || failure_; });
       lock.unlock();
       // This thread alone reports now: the next block's waits for next_report_ to move on.
       for (Held& held : holding.held) {
         reporter_.Report(held.rule, held.line, held.column, std::move(held.message));
       }
-    } catch (...) {
+      holding.held.clear();
+      ours_.GiveBack(std::move(batch.ours));
       lock.lock();
+      spare_.push_back(std::move(batch.deliveries));
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
       failure_ = std::current_exception();
       --busy_;
       changed_.notify_all();
       break;
     }
-    lock.lock();
     ++next_report_;
-    spare_.push_back(std::move(block));
     --busy_;
     changed_.notify_all();
   }

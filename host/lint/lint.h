@@ -28,10 +28,11 @@
 //     shown safely: UTF-8 from code page 1251, control bytes as \xNN).
 //   - Memory stays constant whatever the size of the file; findings are handed on as they
 //     are found, in file order, one at a time, but on a thread the engine starts for the
-//     rules (the import runs on the calling thread): a receiver that needs the caller's thread
-//     (Python's, say) collects them and hands them on after LintFile returns. progress is
-//     called on the calling thread. LintFile may be called on several threads at once, each
-//     with its own receiver; it touches no global state. It throws only std::bad_alloc.
+//     rules (the import runs on the calling thread, our own reading of the file on a thread
+//     of its own): a receiver that needs the caller's thread (Python's, say) collects them
+//     and hands them on after LintFile returns. progress is called on the calling thread.
+//     LintFile may be called on several threads at once, each with its own receiver; it
+//     touches no global state. It throws only std::bad_alloc.
 //   - A short line fails the plug-in's import; the rest of the file is then imported from a
 //     temporary copy (in the system's temporary folder) with its short lines left empty, so
 //     that every finding is reported.

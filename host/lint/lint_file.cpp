@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "abi/interfaces.h"
 #include "host/import_failure.h"
 #include "host/lint/data_file_lines.h"
+#include "host/lint/line_block_reader.h"
 #include "host/lint/line_pipeline.h"
 #include "host/lint/line_rules.h"
 #include "host/lint/lint.h"
@@ -79,11 +81,13 @@ bool IsShortRecord(std::string_view text, std::int64_t length) {
 }
 
 // The sink: it keeps what the plug-in delivers for the current line in the pipeline's next
-// place, and commits it when the next line comes or the import ends; the rules see it there.
+// place, and commits it when the next line comes or the import ends. It does nothing else, for
+// it runs on the import's thread, which bounds the lint's speed: our own reading of the file
+// and the rules run on threads of their own.
 class LintSink final : public IImportSink {
  public:
-  LintSink(DataFileLines& ours, LinePipeline& pipeline, const LintOptions& options)
-      : ours_(ours), pipeline_(pipeline), options_(options) {}
+  LintSink(LinePipeline& pipeline, const LintOptions& options)
+      : pipeline_(pipeline), options_(options) {}
 
   void PELLIM_CALL SetSize(std::int32_t size) override {
     started_ = true;
@@ -99,14 +103,7 @@ class LintSink final : public IImportSink {
       interrupted_ = true;
       return false;
     }
-    if (!ours_.Next()) {
-      // The plug-in reads a line our reading does not have: its calls go nowhere.
-      plugin_reads_more_ = true;
-      return true;
-    }
-    line_ = &pipeline_.Next(ours_);
-    line_->flags = 0;
-    line_->name_length = 0;
+    line_ = &pipeline_.Next();
     return true;
   }
   void PELLIM_CALL SetSourceName(const char*) override {}
@@ -119,17 +116,18 @@ class LintSink final : public IImportSink {
   }
   void PELLIM_CALL EndRecord() override { Set(LineReading::kRecord); }
   void PELLIM_CALL SetName(const char* name) override {
-    if (line_ == nullptr) return;
+    LineReading* const line = line_;  // held here: the name's bytes might alias line_
+    if (line == nullptr) return;
     // A record's name is six bytes at most; the per-line name may be longer and is not read,
     // and a longer record name, cut here, still differs from the field's.
     std::size_t length = 0;
     if (name != nullptr) {
       while (length < LineReading::kNameRoom && name[length] != '\0') {
-        line_->name[length] = name[length];
+        line->name[length] = name[length];
         ++length;
       }
     }
-    line_->name_length = static_cast<std::uint8_t>(length);
+    line->name_length = static_cast<std::uint8_t>(length);
   }
   void PELLIM_CALL SetValue(double value) override {
     if (Set(LineReading::kValue)) line_->value_or_a = value;
@@ -154,7 +152,6 @@ class LintSink final : public IImportSink {
 
   bool started() const { return started_; }
   bool interrupted() const { return interrupted_; }
-  bool plugin_reads_more() const { return plugin_reads_more_; }
 
  private:
   bool Set(std::uint8_t flag) {
@@ -163,13 +160,11 @@ class LintSink final : public IImportSink {
     return true;
   }
 
-  DataFileLines& ours_;
   LinePipeline& pipeline_;
   const LintOptions& options_;
   LineReading* line_ = nullptr;
   bool started_ = false;
   bool interrupted_ = false;
-  bool plugin_reads_more_ = false;
 };
 
 // How the import of one pass ended.
@@ -333,6 +328,31 @@ void CheckEnd(const DataFileLines& lines, Reporter& reporter) {
                       (end->lines_lost == 1 ? " line is" : " lines are") + " not read");
 }
 
+// One import of the file or of its rest: our own reading of it on a thread of its own, the
+// rules on theirs, the plug-in's import on the calling thread into the sink.
+class Pass {
+ public:
+  Pass(const std::filesystem::path& path, std::int64_t skip, Reporter& reporter,
+       const LintOptions& options)
+      : ours_(path, skip), pipeline_(ours_, skip + 1, reporter), sink_(pipeline_, options) {}
+
+  PassEnd Import(Plugin::IOblenBasedMIP& plugin, const std::wstring& wide_path,
+                 const std::filesystem::path& file, LintOutcome& outcome) {
+    const PassEnd end = ImportPass(plugin, wide_path, file, sink_, outcome);
+    pipeline_.Drain();
+    return end;
+  }
+
+  LineBlockReader& ours() { return ours_; }
+  LinePipeline& pipeline() { return pipeline_; }
+  const LintSink& sink() const { return sink_; }
+
+ private:
+  LineBlockReader ours_;
+  LinePipeline pipeline_;
+  LintSink sink_;
+};
+
 }  // namespace
 
 LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& path,
@@ -356,67 +376,54 @@ LintOutcome LintFile(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path
   }
   CheckStart(plugin, path, collector);
 
-  // Each pass: our own reading, the rules' thread that moves it along, the plug-in's import.
-  DataFileLines ours(path);
-  LinePipeline pipeline(collector);
-  LintSink sink(ours, pipeline, options);
-  PassEnd end = ImportPass(plugin, wide_path, path, sink, outcome);
-  pipeline.Drain();
+  auto pass = std::make_unique<Pass>(path, 0, collector, options);
+  PassEnd end = pass->Import(plugin, wide_path, path, outcome);
   if (end == PassEnd::kFailed) return outcome;
-  if (end == PassEnd::kWhole && !sink.started()) {
+  if (end == PassEnd::kWhole && !pass->sink().started()) {
     outcome.problem = "cannot open: the plug-in could not open the file";
     outcome.unreadable = true;
     return outcome;
   }
-  DataFileLines* last = &ours;
-  bool interrupted = sink.interrupted();
-  bool plugin_reads_more = sink.plugin_reads_more();
-  std::unique_ptr<DataFileLines> rest;
-  std::unique_ptr<LinePipeline> rest_pipeline;
   if (end == PassEnd::kShortLine) {
-    const std::int64_t failed_line = ours.number();
+    const std::int64_t failed_line = pass->pipeline().last_line();
+    pass.reset();
     RestCopy copy(path, failed_line);
     if (!copy.problem().empty()) {
       outcome.problem = copy.problem();
       return outcome;
     }
-    rest = std::make_unique<DataFileLines>(path);
-    while (rest->number() < failed_line && rest->Next()) {
-    }
-    rest_pipeline = std::make_unique<LinePipeline>(collector);
-    LintSink rest_sink(*rest, *rest_pipeline, options);
-    end = ImportPass(plugin, WidePath(copy.path()), copy.path(), rest_sink, outcome);
-    rest_pipeline->Drain();
+    pass = std::make_unique<Pass>(path, failed_line, collector, options);
+    end = pass->Import(plugin, WidePath(copy.path()), copy.path(), outcome);
     if (end == PassEnd::kFailed) return outcome;
     if (end == PassEnd::kShortLine) {
       outcome.problem = "the plug-in failed on a line of the file's rest that is long enough";
       return outcome;
     }
-    interrupted = rest_sink.interrupted();
-    last = rest.get();
-    plugin_reads_more = rest_sink.plugin_reads_more();
   }
-  outcome.lines = last->number();
-  if (interrupted) {
+  outcome.lines = pass->pipeline().last_line();
+  if (pass->sink().interrupted()) {
     outcome.interrupted = true;
     return outcome;
   }
-  if (last->Next()) {
-    collector.Report("reading-differs", FactsOf(*last), 0,
+  LineFacts undelivered;
+  const bool reads_less = pass->pipeline().FirstUndelivered(undelivered);
+  if (reads_less) {
+    collector.Report("reading-differs", undelivered, 0,
                      "the plug-in reads no further than the line before this one");
-    while (last->Next()) {
-    }
-  } else if (plugin_reads_more) {
+  }
+  // Our reading goes on to the file's end, for the checks of how the text ends.
+  const DataFileLines& last = pass->ours().Finish();
+  if (!reads_less && pass->pipeline().plugin_reads_more()) {
     LineFacts facts;
-    facts.number = last->number() + 1;
+    facts.number = last.number() + 1;
     collector.Report("reading-differs", facts, 0, "the plug-in reads a line after the text's end");
   }
-  if (last->read_failed()) {
+  if (last.read_failed()) {
     outcome.problem = "cannot read: the file could not be read to its end";
     outcome.unreadable = true;
   }
-  CheckEnd(*last, collector);
-  outcome.lines = last->number();
+  CheckEnd(last, collector);
+  outcome.lines = last.number();
   return outcome;
 }
 

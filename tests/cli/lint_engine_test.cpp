@@ -182,6 +182,49 @@ TEST_F(LintEngine, FindingsOfAFileOfManyBlocksComeInFileOrder) {
   }
 }
 
+TEST_F(LintEngine, ShortLinesAndEarlyEndsFarIntoTheFileKeepTheirLineNumbers) {
+  // Our reading hands on its lines in blocks of 1024 and the plug-in's come in blocks of their
+  // own: a file that ends on a block's last line, short lines on either side of a block's end
+  // (each makes the import start again on the rest of the file) and a text ending blocks into
+  // the file must give every finding at its own line.
+  struct Case {
+    const char* name;
+    int lines;
+    std::map<int, std::string> special;  // line -> its text
+    std::vector<Row> expected;
+    std::int64_t lines_linted;
+  };
+  const std::vector<Case> cases = {
+      {"ends on a block's last line", 2048, {}, {}, 2048},
+      {"short lines at and after a block's end",
+       3000,
+       {{1024, "M SHRT"}, {1025, "G SHORT 1"}, {2500, "M"}},
+       {{1024, "short-line", "error"},
+        {1025, "short-line", "error"},
+        {2500, "short-line", "error"}},
+       3000},
+      {"a Ctrl-Z blocks into the file",
+       4000,
+       {{1500, "M SHRT"}, {3000, "M CTRLZ          1\x1A"}},
+       {{1500, "short-line", "error"}, {3000, "early-end", "error"}},
+       3000},
+  };
+  TempFolder folder("pellim-lint-blocks-");
+  for (const Case& c : cases) {
+    std::string content = "F blocks\n";
+    for (int line = 2; line <= c.lines; ++line) {
+      const auto special = c.special.find(line);
+      content += special != c.special.end() ? special->second : "M PLAIN       12.5";
+      content += '\n';
+    }
+    Recorder recorder;
+    const LintOutcome outcome = Lint(folder.Write("blocks.M", content), recorder);
+    EXPECT_EQ(outcome.problem, "") << c.name;
+    EXPECT_EQ(recorder.Rows(), c.expected) << c.name;
+    EXPECT_EQ(outcome.lines, c.lines_linted) << c.name;
+  }
+}
+
 TEST_F(LintEngine, LimitPerRuleShowsFewerButCountsAll) {
   Recorder recorder;
   LintOptions options;

@@ -130,6 +130,18 @@ TEST(DataFileLines, TextModeLinesAndTheirEnd) {
 
 TEST(DataFileLines, LongLineKeepsItsStartAndItsLength) {
   TempFolder folder("pellim-lint-long-");
+  // Longer than the start kept, yet whole in one read block, with either line end.
+  for (const char* end : {"\n", "\r\n"}) {
+    const std::string kept_and_more(pellim_lint::kKeptLineLength + 10, 'y');
+    pellim_lint::DataFileLines lines(folder.Write("kept.M", kept_and_more + end + "M B 2" + end));
+    ASSERT_TRUE(lines.Next());
+    EXPECT_EQ(lines.length(), static_cast<std::int64_t>(kept_and_more.size()));
+    EXPECT_EQ(lines.text(),
+              std::string_view(kept_and_more).substr(0, pellim_lint::kKeptLineLength));
+    ASSERT_TRUE(lines.Next());
+    EXPECT_EQ(lines.text(), "M B 2");
+    EXPECT_FALSE(lines.Next());
+  }
   const std::string line(3 * (1 << 20) + 5, 'x');  // longer than a read block, too
   pellim_lint::DataFileLines lines(folder.Write("long.M", line + "\nM A            1\n"));
   ASSERT_TRUE(lines.Next());
