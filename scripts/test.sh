@@ -5,7 +5,8 @@
 #                (lintian on the .deb, no build path in any module, the notices) and the
 #                wheel, then the host and the fault tables under valgrind memcheck
 #   linux-asan   the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   linux-tsan   the same under ThreadSanitizer (reference counting from many threads)
+#   linux-tsan   the same under ThreadSanitizer (reference counting from many threads, the
+#                lint's and the Python reader's threads)
 #   mingw32      Pellim.dll and the same tests for Windows (the zip's licences and notices
 #                among them), run under Wine, plus the
 #                binary-interface host that calls the DLL through raw table slots and
