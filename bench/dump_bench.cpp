@@ -11,16 +11,11 @@
 // is that of its own round, the median of the rounds printed: on a shared machine the load
 // moves between rounds more than within one.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -29,6 +24,7 @@
 #include "abi/call_plugin.h"
 #include "abi/import_sink.h"
 #include "bench/data_file_generator.h"
+#include "bench/process_runs.h"
 #include "cli/module_location.h"
 #include "cli/path_argument.h"
 #include "host/plugin_module.h"
@@ -93,37 +89,6 @@ int ImportIntoCountingSink(const char* file) {
   }
 }
 
-struct Measurement {
-  double seconds = 0;
-  std::int64_t peak_bytes = 0;
-};
-
-// Runs the program with its standard output to out; its status must be 0.
-Measurement RunProgram(const std::vector<std::string>& arguments, const fs::path& out) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (std::freopen(out.c_str(), "wb", stdout) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  if (child < 0) throw std::runtime_error("cannot start " + arguments[0]);
-  int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0) {
-  }
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(arguments[0] + " " + arguments[1] + " failed");
-  }
-  return {std::chrono::duration<double>(end - start).count(),
-          static_cast<std::int64_t>(usage.ru_maxrss) * 1024};
-}
-
 std::int64_t CountLines(const fs::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return -1;
@@ -143,11 +108,6 @@ struct Run {
   Measurement best{1e30, 0};
   std::vector<double> seconds{};  // of each round
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 int Benchmark(int megabytes, int rounds, const fs::path& folder) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -230,34 +190,5 @@ int Benchmark(int megabytes, int rounds, const fs::path& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--import") return ImportIntoCountingSink(argv[2]);
-  int megabytes = 128;
-  int rounds = 5;
-  fs::path folder = fs::temp_directory_path() / ("pellim-dump-bench-" + std::to_string(getpid()));
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--megabytes") {
-      megabytes = std::atoi(argv[i + 1]);
-    } else if (option == "--rounds") {
-      rounds = std::atoi(argv[i + 1]);
-    } else if (option == "--folder") {
-      folder = argv[i + 1];
-    } else {
-      std::fprintf(stderr,
-                   "usage: pellim_dump_bench [--megabytes N] [--rounds N] [--folder DIR]\n");
-      return 2;
-    }
-  }
-  if (megabytes <= 0 || megabytes > 2047 || rounds <= 0) {
-    std::fprintf(stderr, "pellim_dump_bench: --megabytes takes 1 to 2047, --rounds 1 or more\n");
-    return 2;
-  }
-  int status = 1;
-  try {
-    status = Benchmark(megabytes, rounds, folder);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "pellim_dump_bench: %s\n", error.what());
-  }
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  return status;
+  return ProcessBenchmarkMain(argc, argv, "pellim_dump_bench", Benchmark);
 }
