@@ -3,27 +3,19 @@
 // line; the rules then see both. A short line fails the plug-in's import, so the rest of the
 // file, its short lines blanked, is imported again from a copy, and the lint goes on there.
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
-#include <random>
-#include <stdexcept>
 #include <system_error>
 
-#include "abi/call_plugin.h"
-#include "abi/import_sink.h"
-#include "abi/interfaces.h"
-#include "host/import_failure.h"
 #include "host/lint/data_file_lines.h"
 #include "host/lint/line_block_reader.h"
 #include "host/lint/line_pipeline.h"
 #include "host/lint/line_rules.h"
 #include "host/lint/lint.h"
+#include "host/lint/lint_sink.h"
+#include "host/lint/rest_copy.h"
 #include "host/lint/shown_text.h"
-#include "host/plugin_path.h"
+#include "host/lint/start_and_end_checks.h"
 
 namespace pellim_lint {
 
@@ -63,159 +55,6 @@ class Collector final : public Reporter {
   Finding finding_;
 };
 
-LineFacts FactsOf(const DataFileLines& lines) {
-  LineFacts facts;
-  facts.number = lines.number();
-  facts.text = lines.text();
-  facts.length = lines.length();
-  facts.lone_cr_column = lines.lone_cr_column();
-  facts.after_byte_order_mark = lines.number() == 1 && lines.began_with_bom();
-  return facts;
-}
-
-bool IsShortRecord(std::string_view text, std::int64_t length) {
-  if (text.empty()) return false;
-  if (text[0] == 'M') return length < 7;
-  if (text[0] == 'G' || text[0] == 'I' || text[0] == 'K') return length < 18;
-  return false;
-}
-
-// The sink: it keeps what the plug-in delivers for the current line in the pipeline's next
-// place, and commits it when the next line comes or the import ends. It does nothing else, for
-// it runs on the import's thread, which bounds the lint's speed: our own reading of the file
-// and the rules run on threads of their own.
-class LintSink final : public IImportSink {
- public:
-  LintSink(LinePipeline& pipeline, const LintOptions& options)
-      : pipeline_(pipeline), options_(options) {}
-
-  void PELLIM_CALL SetSize(std::int32_t size) override {
-    started_ = true;
-    if (options_.progress != nullptr) options_.progress->Start(size);
-  }
-  void PELLIM_CALL SetPosition(std::int32_t position) override {
-    if (options_.progress != nullptr) options_.progress->Advance(position);
-  }
-  void PELLIM_CALL Finish() override { CloseLine(false); }
-  bool PELLIM_CALL CanContinue() override {
-    CloseLine(false);
-    if (options_.interrupted != nullptr && options_.interrupted->load(std::memory_order_relaxed)) {
-      interrupted_ = true;
-      return false;
-    }
-    line_ = &pipeline_.Next();
-    return true;
-  }
-  void PELLIM_CALL SetSourceName(const char*) override {}
-  void PELLIM_CALL SetMode(std::int32_t) override {}
-  // Only what follows the last beginning belongs to the record that EndRecord ends.
-  void PELLIM_CALL BeginRecord() override {
-    if (line_ == nullptr) return;
-    line_->flags = 0;
-    line_->name_length = 0;
-  }
-  void PELLIM_CALL EndRecord() override { Set(LineReading::kRecord); }
-  void PELLIM_CALL SetName(const char* name) override {
-    LineReading* const line = line_;  // held here: the name's bytes might alias line_
-    if (line == nullptr) return;
-    // A record's name is six bytes at most; the per-line name may be longer and is not read,
-    // and a longer record name, cut here, still differs from the field's.
-    std::size_t length = 0;
-    if (name != nullptr) {
-      while (length < LineReading::kNameRoom && name[length] != '\0') {
-        line->name[length] = name[length];
-        ++length;
-      }
-    }
-    line->name_length = static_cast<std::uint8_t>(length);
-  }
-  void PELLIM_CALL SetValue(double value) override {
-    if (Set(LineReading::kValue)) line_->value_or_a = value;
-  }
-  void PELLIM_CALL SetValueA(double value) override {
-    if (Set(LineReading::kValueA)) line_->value_or_a = value;
-  }
-  void PELLIM_CALL SetValueB(double value) override {
-    if (Set(LineReading::kValueB)) line_->value_b = value;
-  }
-  void PELLIM_CALL SetKind(std::int32_t kind) override {
-    if (Set(LineReading::kKind)) line_->kind = kind;
-  }
-
-  // The line in hand goes to the rules, failed if the import failed on it.
-  void CloseLine(bool failed) {
-    if (line_ == nullptr) return;
-    if (failed) line_->flags |= LineReading::kFailed;
-    line_ = nullptr;
-    pipeline_.Commit();
-  }
-
-  bool started() const { return started_; }
-  bool interrupted() const { return interrupted_; }
-
- private:
-  bool Set(std::uint8_t flag) {
-    if (line_ == nullptr) return false;
-    line_->flags |= flag;
-    return true;
-  }
-
-  LinePipeline& pipeline_;
-  const LintOptions& options_;
-  LineReading* line_ = nullptr;
-  bool started_ = false;
-  bool interrupted_ = false;
-};
-
-// How the import of one pass ended.
-enum class PassEnd { kWhole, kShortLine, kFailed };
-
-PassEnd ImportPass(Plugin::IOblenBasedMIP& plugin, const std::wstring& wide_path,
-                   const std::filesystem::path& file, LintSink& sink, LintOutcome& outcome) {
-  std::exception_ptr failure;
-  try {
-    const Host::PluginPath path(wide_path, file);
-    Plugin::CallPlugin([&] { plugin.Import(path.c_str(), &sink); });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) return PassEnd::kWhole;
-  const Host::ImportFailure what = Host::ClassifyImportFailure(failure);
-  using Host::ImportFailureClass;
-  switch (what.kind) {
-    case ImportFailureClass::kShortLine:
-      sink.CloseLine(true);
-      return PassEnd::kShortLine;
-    case ImportFailureClass::kNoMemory:
-      throw std::bad_alloc();
-    case ImportFailureClass::kCannotOpen:
-      outcome.problem = "cannot open: " + what.detail;
-      outcome.unreadable = true;
-      break;
-    case ImportFailureClass::kReadError:
-      outcome.problem = "cannot read: " + what.detail;
-      outcome.unreadable = true;
-      break;
-    case ImportFailureClass::kPathOutsideCodePage:
-      outcome.problem =
-          "the path holds a character outside code page 1251, which the plug-in cannot take";
-      outcome.unreadable = true;
-      break;
-    case ImportFailureClass::kPathTooLong:
-      outcome.problem = "the file name is too long for the plug-in (256 bytes or more)";
-      outcome.unreadable = true;
-      break;
-    case ImportFailureClass::kFileTooLarge:
-      outcome.problem = "the file is too large for the plug-in: " + what.text;
-      outcome.unreadable = true;
-      break;
-    case ImportFailureClass::kOther:
-      outcome.problem = "the plug-in failed: " + what.text;
-      break;
-  }
-  return PassEnd::kFailed;
-}
-
 std::wstring WidePath(const std::filesystem::path& path) {
 #ifdef _WIN32
   return path.wstring();
@@ -224,108 +63,6 @@ std::wstring WidePath(const std::filesystem::path& path) {
   const std::string bytes = path.string();
   return std::wstring(bytes.begin(), bytes.end());
 #endif
-}
-
-// The rest of the data file after line `after`, as a copy the plug-in can import without
-// failing: every short record line is left empty, so it keeps its place and yields nothing.
-class RestCopy {
- public:
-  RestCopy(const std::filesystem::path& source, std::int64_t after) {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("pellim-lint-" + std::to_string(random()) + std::to_string(random()) + ".M");
-#ifdef _WIN32
-    std::FILE* out = _wfopen(path_.c_str(), L"wb");
-#else
-    std::FILE* out = std::fopen(path_.c_str(), "wb");
-#endif
-    if (out == nullptr) {
-      problem_ = "cannot write a copy of the file's rest to the temporary folder: " +
-                 std::string(std::strerror(errno));
-      return;
-    }
-    DataFileLines lines(source);
-    while (lines.number() < after && lines.Next()) {
-    }
-    while (lines.Next()) {
-      if (!IsShortRecord(lines.text(), lines.length())) {
-        std::fwrite(lines.text().data(), 1, lines.text().size(), out);
-      }
-      std::fputc('\n', out);
-    }
-    if (std::fclose(out) != 0 || lines.read_failed()) {
-      problem_ = "cannot write a copy of the file's rest to the temporary folder";
-    }
-  }
-  ~RestCopy() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  RestCopy(const RestCopy&) = delete;
-  RestCopy& operator=(const RestCopy&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  const std::string& problem() const { return problem_; }
-
- private:
-  std::filesystem::path path_;
-  std::string problem_;
-};
-
-// The file-wide findings of its first lines: the byte-order mark and the format check.
-void CheckStart(Plugin::IOblenBasedMIP& plugin, const std::filesystem::path& path,
-                Reporter& reporter) {
-  DataFileLines lines(path);
-  if (!lines.Next()) return;  // an empty file holds no record and is no finding
-  // Copies: the reading moves on to the second line, and the findings show these.
-  const std::string first(lines.text());
-  LineFacts first_facts = FactsOf(lines);
-  first_facts.text = first;
-  if (lines.began_with_bom()) {
-    reporter.Report("byte-order-mark", first_facts, 1,
-                    "the file begins with a UTF-8 byte-order mark (EF BB BF): line 1 does not "
-                    "begin with its record code, and its record is passed over");
-  }
-  std::string second;
-  LineFacts second_facts;
-  if (lines.Next()) {
-    second = lines.text();
-    second_facts = FactsOf(lines);
-    second_facts.text = second;
-  } else {
-    second_facts.number = 2;
-  }
-  const bool matches =
-      Plugin::CallPlugin([&] { return plugin.CheckFormat(first.c_str(), second.c_str()); });
-  if (matches) return;
-  auto accepted = [](const std::string& line) {
-    return !line.empty() && std::string_view("GIKMF").find(line[0]) != std::string_view::npos;
-  };
-  const bool first_fails = !accepted(first);
-  const LineFacts& where = first_fails ? first_facts : second_facts;
-  const std::string& line = first_fails ? first : second;
-  reporter.Report("not-of-format", where, 1,
-                  line.empty() ? "the format check fails: the line is missing or empty, so a "
-                                 "host refuses the whole file"
-                               : "the format check fails: the line begins with \"" +
-                                     ShownText(line.substr(0, 1)) +
-                                     "\", none of M, G, I, K and F, so a host refuses the "
-                                     "whole file");
-}
-
-void CheckEnd(const DataFileLines& lines, Reporter& reporter) {
-  const std::optional<TextEnd>& end = lines.early_end();
-  if (!end) return;
-  LineFacts facts;
-  facts.number = end->line;
-  // The line it ends is the one shown; when the byte begins a line, that line shows empty.
-  if (end->line == lines.number()) facts = FactsOf(lines);
-  facts.number = end->line;
-  const std::string byte = end->byte == 0 ? "a zero byte" : "a Ctrl-Z (0x1A)";
-  reporter.Report("early-end", facts, end->column,
-                  byte + " ends the text here: the import reads nothing after it, and " +
-                      std::to_string(end->lines_lost) +
-                      (end->lines_lost == 1 ? " line is" : " lines are") + " not read");
 }
 
 // One import of the file or of its rest: our own reading of it on a thread of its own, the
