@@ -11,7 +11,6 @@
 // is that of its own round, the median of the rounds printed: on a shared machine the load
 // moves between rounds more than within one.
 
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>

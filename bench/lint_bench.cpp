@@ -9,7 +9,6 @@
 // the ratio judged is the median of the rounds' own ratios. The generated file is clean, so the
 // lint must find nothing in it: its output is checked to be empty.
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
