@@ -11,7 +11,7 @@
 #include "cli/file_probe.h"
 #include "cli/formatting_pipeline.h"
 #include "cli/interrupt.h"
-#include "cli/module_location.h"
+#include "cli/messages.h"
 #include "cli/path_argument.h"
 #include "cli/progress.h"
 #include "cli/record_sink.h"
@@ -26,34 +26,6 @@
 namespace pellim_cli {
 
 namespace {
-
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-void Complain(Streams streams, std::string_view where, std::string_view what) {
-  std::string message = "pellim: ";
-  if (!where.empty()) {
-    message += where;
-    message += ": ";
-  }
-  message += what;
-  message += '\n';
-  std::fflush(streams.out);  // records written so far come before the message that follows them
-  Write(streams.err, message);
-}
-
-// The module and its object; nothing, with the reason written, when either cannot be had (a
-// module that is missing or foreign, a core that cannot be loaded).
-std::optional<Host::LoadedPlugin> LoadModule(const ModuleChoice& choice, Streams streams) {
-  try {
-    return std::optional<Host::LoadedPlugin>(std::in_place,
-                                             choice.path ? *choice.path : DefaultModulePath());
-  } catch (const Host::ModuleError& error) {
-    Complain(streams, "", error.what());
-    return std::nullopt;
-  }
-}
 
 std::string Utf8OrPlaceholder(std::wstring_view text) {
   return WideToUtf8(text).value_or("(text that cannot be shown)");

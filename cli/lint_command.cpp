@@ -7,7 +7,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/interrupt.h"
-#include "cli/module_location.h"
+#include "cli/messages.h"
 #include "cli/path_argument.h"
 #include "cli/progress.h"
 #include "host/plugin_module.h"
@@ -15,22 +15,6 @@
 namespace pellim_cli {
 
 namespace {
-
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-void Complain(Streams streams, std::string_view where, std::string_view what) {
-  std::fflush(streams.out);  // findings written so far come before the message
-  std::string message = "pellim: ";
-  if (!where.empty()) {
-    message += where;
-    message += ": ";
-  }
-  message += what;
-  message += '\n';
-  Write(streams.err, message);
-}
 
 // The progress bar under the lint's progress.
 class BarProgress final : public pellim_lint::LintProgress {
@@ -92,13 +76,8 @@ std::string Summary(const std::map<std::string_view, std::int64_t>& counts,
 }  // namespace
 
 int RunLint(const ModuleChoice& choice, const LintCommandOptions& options, Streams streams) {
-  std::optional<Host::LoadedPlugin> module;
-  try {
-    module.emplace(choice.path ? *choice.path : DefaultModulePath());
-  } catch (const Host::ModuleError& error) {
-    Complain(streams, "", error.what());
-    return kExitIoError;
-  }
+  std::optional<Host::LoadedPlugin> module = LoadModule(choice, streams);
+  if (!module) return kExitIoError;
   std::vector<PathArgument> files;
   for (const std::string& argument : options.files) {
     std::optional<PathArgument> file = PathFromArgument(argument);
