@@ -15,13 +15,9 @@ if(status)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${out}")
 endif()
 
-# The platform compiler's predefined macros for a current version's default build (C++14,
-# /EHsc /GR /MD), and nothing of GCC's or clang's.
-set(platform_macros
-    -D_WIN32=1 -D_M_IX86=600 -D_M_IX86_FP=2 -D_MSC_EXTENSIONS=1 -D_MT=1 -D_DLL=1 -D_CPPRTTI=1
-    -D_CPPUNWIND=1 -D_NATIVE_WCHAR_T_DEFINED=1 -D_WCHAR_T_DEFINED=1 -D_INTEGRAL_MAX_BITS=64
-    -D__STDC_HOSTED__=1 -D_MSC_VER=1938 -D_MSC_FULL_VER=193833135 -D_MSC_BUILD=0
-    -D_MSVC_LANG=201402L)
+# The platform compiler's predefined macros for a current version's default build (C++14).
+include("${CMAKE_CURRENT_LIST_DIR}/../support/platform_compiler_macros.cmake")
+list(APPEND platform_macros ${cxx14_macros})
 set(object "${WORK_DIR}/documented_host.obj")
 set(program "${WORK_DIR}/documented_host.exe")
 execute_process(
