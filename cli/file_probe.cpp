@@ -4,17 +4,11 @@
 #include <cstdio>
 #include <system_error>
 
+#include "host/open_file.h"
+
 namespace pellim_cli {
 
 namespace {
-
-std::FILE* OpenForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
 
 std::string ErrnoText(int error) {
   switch (error) {
@@ -39,7 +33,7 @@ bool IsFolder(const std::filesystem::path& path) {
 std::optional<std::string> WhyUnreadable(const std::filesystem::path& path) {
   if (IsFolder(path)) return "is a folder, not a file";
   errno = 0;
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = Host::OpenForReading(path);
   if (file == nullptr) return ErrnoText(errno != 0 ? errno : EIO);
   std::fclose(file);
   return std::nullopt;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "host/open_file.h"
+
 namespace Host {
 
 namespace {
@@ -16,11 +18,7 @@ std::optional<FirstLines> ReadFirstLines(const std::filesystem::path& path) {
   std::error_code error;
   // A folder opens as a stream on some systems and would read as an empty file.
   if (std::filesystem::is_directory(path, error)) return std::nullopt;
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
+  std::FILE* file = OpenForReading(path);
   if (file == nullptr) return std::nullopt;
   FirstLines lines;
   std::string* line = &lines.first;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/open_file.h"
+
 namespace pellim_lint {
 
 namespace {
@@ -34,19 +36,11 @@ bool IsPadding(unsigned char byte) {
          byte == '\t';
 }
 
-std::FILE* OpenForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 }  // namespace
 
 DataFileLines::DataFileLines(const std::filesystem::path& path) {
   errno = 0;
-  file_ = OpenForReading(path);
+  file_ = Host::OpenForReading(path);
   if (file_ == nullptr) {
     errno_value_ = errno != 0 ? errno : EIO;
     return;
